@@ -1,0 +1,13 @@
+# zk3x_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS x])
+# One GoogleTest executable; each case becomes a CTest test. Test binaries go
+# to build/tests so that build/bin holds only the programs.
+function(zk3x_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 30
+        PROPERTIES LABELS "${T_LABELS}"
+                   ENVIRONMENT "ZK3X_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZK3X_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
