@@ -2,9 +2,9 @@
 // signalled until reset).
 #pragma once
 
-#include <memory>
-
 #include "platform/base/kernel_object.h"
+
+#include <memory>
 
 namespace zk3x::base {
 
@@ -21,16 +21,16 @@ public:
 
 private:
     const bool manual_;
-    bool signaled_;  // guarded by WaitLock()
+    bool signaled_; // guarded by WaitLock()
 };
 
 namespace testing {
 // Makes the next `count` event creations fail (CreateEventA returns null with
 // ERROR_NOT_ENOUGH_MEMORY), for the paths that must survive it.
 void FailEventCreations(int count);
-}  // namespace testing
+} // namespace testing
 
-}  // namespace zk3x::base
+} // namespace zk3x::base
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
                     LPCSTR name);

@@ -5,11 +5,11 @@
 // object past its handle (a driver holding a notify event) takes a reference.
 #pragma once
 
+#include "platform/base/win_types.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-#include "platform/base/win_types.h"
 
 namespace zk3x::base {
 
@@ -32,7 +32,7 @@ public:
 // condition that every change of it broadcasts. One lock for all keeps
 // WaitForMultipleObjects(all) atomic without lock ordering.
 std::mutex& WaitLock();
-void NotifyWaiters();  // call with or without WaitLock() held, after a change
+void NotifyWaiters(); // call with or without WaitLock() held, after a change
 std::condition_variable& WaitCondition();
 
 HANDLE InsertObject(std::shared_ptr<KernelObject> object);
@@ -45,6 +45,6 @@ bool RemoveObject(HANDLE handle);
 // Number of open handles, for leak checks in tests.
 std::size_t OpenHandleCount();
 
-}  // namespace zk3x::base
+} // namespace zk3x::base
 
 BOOL CloseHandle(HANDLE handle);

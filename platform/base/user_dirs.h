@@ -16,4 +16,4 @@ std::filesystem::path RuntimeDir();
 // outlives a run but is not a setting (the simulated hardware's memory).
 std::filesystem::path StateDir();
 
-}  // namespace zk3x::base
+} // namespace zk3x::base
