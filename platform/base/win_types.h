@@ -55,13 +55,6 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 struct HWND__;
 using HWND = HWND__*;
 
-// A loaded module; null means the program itself.
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
-
-inline constexpr DWORD MAX_PATH = 260;
-
 // Module handles (a program file or a loaded library); HINSTANCE and HMODULE
 // are the same thing, as on Windows.
 struct HINSTANCE__;
@@ -88,6 +81,8 @@ struct RECT {
 };
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
+
+inline constexpr DWORD MAX_PATH = 260;
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 inline constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;
