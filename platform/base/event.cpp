@@ -1,9 +1,9 @@
 #include "platform/base/event.h"
 
-#include <atomic>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
+
+#include <atomic>
 
 namespace zk3x::base {
 namespace {
@@ -30,16 +30,19 @@ bool Event::Acquire() {
 }
 
 namespace testing {
-void FailEventCreations(int count) { failingCreations = count; }
-}  // namespace testing
+void FailEventCreations(int count) {
+    failingCreations = count;
+}
+} // namespace testing
 
-}  // namespace zk3x::base
+} // namespace zk3x::base
 
 using zk3x::base::Event;
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
     int pending = zk3x::base::failingCreations.load();
-    while (pending > 0 && !zk3x::base::failingCreations.compare_exchange_weak(pending, pending - 1)) {
+    while (pending > 0 &&
+           !zk3x::base::failingCreations.compare_exchange_weak(pending, pending - 1)) {
     }
     if (pending > 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

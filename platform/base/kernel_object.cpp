@@ -1,9 +1,9 @@
 #include "platform/base/kernel_object.h"
 
-#include <unordered_map>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
+
+#include <unordered_map>
 
 namespace zk3x::base {
 namespace {
@@ -16,11 +16,11 @@ struct HandleTable {
 };
 
 HandleTable& Table() {
-    static HandleTable* table = new HandleTable;  // outlives static destructors
+    static HandleTable* table = new HandleTable; // outlives static destructors
     return *table;
 }
 
-}  // namespace
+} // namespace
 
 std::mutex& WaitLock() {
     static std::mutex* lock = new std::mutex;
@@ -32,7 +32,9 @@ std::condition_variable& WaitCondition() {
     return *condition;
 }
 
-void NotifyWaiters() { WaitCondition().notify_all(); }
+void NotifyWaiters() {
+    WaitCondition().notify_all();
+}
 
 HANDLE InsertObject(std::shared_ptr<KernelObject> object) {
     auto& table = Table();
@@ -51,7 +53,7 @@ std::shared_ptr<KernelObject> ReferenceObject(HANDLE handle) {
 }
 
 bool RemoveObject(HANDLE handle) {
-    std::shared_ptr<KernelObject> doomed;  // destroyed outside the table lock
+    std::shared_ptr<KernelObject> doomed; // destroyed outside the table lock
     auto& table = Table();
     std::lock_guard guard(table.lock);
     auto it = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
@@ -68,7 +70,7 @@ std::size_t OpenHandleCount() {
     return table.objects.size();
 }
 
-}  // namespace zk3x::base
+} // namespace zk3x::base
 
 BOOL CloseHandle(HANDLE handle) {
     if (!zk3x::base::RemoveObject(handle)) {

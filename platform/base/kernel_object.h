@@ -23,6 +23,11 @@ public:
     // a mutex becomes owned, a semaphore counts down). Returns true when the
     // acquisition found the object abandoned by a dead owner.
     virtual bool Acquire() { return false; }
+    // An object whose state lives in another process can only answer
+    // IsSignaled() truthfully by taking the signal there and then (a count,
+    // an ownership); it gives it back here when the wait does not go on to
+    // Acquire() it (WaitForMultipleObjects(all) with another object unset).
+    virtual void Unreserve() {}
     // Objects whose state changes in another process can't wake waiters
     // through NotifyWaiters(); a wait on them re-checks on a short period.
     virtual bool SignaledElsewhere() const { return false; }

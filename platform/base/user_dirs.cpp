@@ -1,18 +1,17 @@
 #include "platform/base/user_dirs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace zk3x::base {
 namespace {
 
 std::filesystem::path FromEnv(const char* variable) {
     const char* value = std::getenv(variable);
-    if (value == nullptr || value[0] != '/')  // relative values are ignored, as XDG says
+    if (value == nullptr || value[0] != '/') // relative values are ignored, as XDG says
         return {};
     return value;
 }
@@ -31,7 +30,7 @@ std::filesystem::path Private(std::filesystem::path dir) {
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path ConfigDir() {
     auto base = FromEnv("XDG_CONFIG_HOME");
@@ -54,4 +53,4 @@ std::filesystem::path StateDir() {
     return Private(base / "zk3x");
 }
 
-}  // namespace zk3x::base
+} // namespace zk3x::base

@@ -1,17 +1,16 @@
 #include "platform/base/wait.h"
 
-#include <chrono>
-#include <vector>
-
+#include "platform/base/clock.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 using zk3x::base::KernelObject;
-using SteadyClock = std::chrono::steady_clock;
-
 // How often a wait re-checks objects that another process signals.
 constexpr auto kForeignPollPeriod = std::chrono::milliseconds(2);
 
@@ -19,9 +18,13 @@ constexpr auto kForeignPollPeriod = std::chrono::milliseconds(2);
 // when the wait must go on.
 DWORD TrySatisfy(const std::vector<std::shared_ptr<KernelObject>>& objects, bool waitAll) {
     if (waitAll) {
-        for (const auto& object : objects)
-            if (!object->IsSignaled())
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (!objects[i]->IsSignaled()) {
+                for (std::size_t j = 0; j < i; ++j)
+                    objects[j]->Unreserve();
                 return WAIT_TIMEOUT;
+            }
+        }
         bool abandoned = false;
         for (const auto& object : objects)
             abandoned = object->Acquire() || abandoned;
@@ -36,7 +39,7 @@ DWORD TrySatisfy(const std::vector<std::shared_ptr<KernelObject>>& objects, bool
     return WAIT_TIMEOUT;
 }
 
-}  // namespace
+} // namespace
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
@@ -56,20 +59,33 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         objects.push_back(std::move(object));
     }
 
+    // Time-outs run on the installed clock, so that a test clock decides
+    // when they expire; an INFINITE wait never looks at it.
     const bool forever = milliseconds == INFINITE;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
+    zk3x::base::Clock& clock = zk3x::base::CurrentClock();
+    const auto deadline = clock.Now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
+    auto& condition = zk3x::base::WaitCondition();
     std::unique_lock lock(zk3x::base::WaitLock());
     for (;;) {
         const DWORD result = TrySatisfy(objects, waitAll != FALSE);
         if (result != WAIT_TIMEOUT)
             return result;
-        const auto now = SteadyClock::now();
+        const auto now = clock.Now();
         if (!forever && now >= deadline)
             return WAIT_TIMEOUT;
-        auto until = forever ? now + std::chrono::hours(1) : deadline;
-        if (foreign && until > now + kForeignPollPeriod)
-            until = now + kForeignPollPeriod;
-        zk3x::base::WaitCondition().wait_until(lock, until);
+        if (foreign) {
+            // Another process changes the state without telling us: look
+            // again after a short real time (or sooner at the deadline).
+            auto period =
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(kForeignPollPeriod);
+            if (!forever && deadline - now < period)
+                period = deadline - now;
+            condition.wait_for(lock, period);
+        } else if (forever) {
+            condition.wait(lock);
+        } else {
+            clock.WaitUntil(lock, condition, deadline);
+        }
     }
 }
 
