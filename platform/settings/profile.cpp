@@ -1,11 +1,14 @@
 #include "platform/settings/profile.h"
 
-#include "platform/settings/wide_text.h"
+#include "platform/base/wide_string.h"
 
 #include <cstring>
 
 namespace zk3x::settings {
 namespace {
+
+using base::FromUtf8;
+using base::ToUtf8;
 
 constexpr LONG kOk = ERROR_SUCCESS;
 

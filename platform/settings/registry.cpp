@@ -1,7 +1,7 @@
 #include "platform/settings/registry.h"
 
+#include "platform/base/wide_string.h"
 #include "platform/settings/registry_store.h"
-#include "platform/settings/wide_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,9 @@
 
 namespace zk3x::settings {
 namespace {
+
+using base::FromUtf8;
+using base::ToUtf8;
 
 // An open key: which key, with what access, in which opening of the store.
 struct OpenKey {

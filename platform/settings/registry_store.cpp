@@ -2,7 +2,7 @@
 
 #include "platform/base/user_dirs.h"
 #include "platform/base/win_errors.h"
-#include "platform/settings/wide_text.h"
+#include "platform/settings/case_fold.h"
 
 #include <cerrno>
 #include <chrono>
