@@ -1,0 +1,117 @@
+// The server end of one class: listens on the class's socket, makes one
+// automation object per connecting client, runs their calls and sends
+// notifications to the windows they registered.
+//
+// Everything but NotifyAll and ObjectCount belongs to the thread that serves
+// (the server's main thread). The socket can be bound early in start-up; no
+// client is answered before StartServing, so a client that connects early
+// simply waits. The message loop watches WaitFd() and calls ServeOnce() when
+// it is readable (or the server attaches itself to the window core's loop).
+#pragma once
+
+#include "platform/automation/automation_object.h"
+#include "platform/automation/unique_fd.h"
+#include "platform/automation/unix_socket.h"
+#include "platform/automation/wire_protocol.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace zk3x::window {
+class EventLoop;
+}
+
+namespace zk3x::automation {
+
+// Delivers one notification to a client window: kind, 8-byte payload
+// {device, value}. False when the window could not be reached.
+using NotificationSender =
+    std::function<bool(DWORD window, DWORD kind, std::span<const std::uint8_t, 8> payload)>;
+
+// Sends WM_COPYDATA through the window core, waiting at most 10 seconds.
+NotificationSender WindowNotificationSender();
+
+class LocalServer {
+public:
+    LocalServer(const CLSID& clsid, ObjectFactory factory);
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    // Binds the class's socket (taking over one a dead server left behind).
+    // AlreadyServed: another live server owns it.
+    ListenOutcome Listen();
+    const std::filesystem::path& SocketPath() const { return socketPath_; }
+
+    // From now on connections are accepted and calls run.
+    void StartServing();
+    bool Serving() const { return serving_; }
+
+    // Readable whenever ServeOnce has something to do.
+    int WaitFd() const { return epoll_.Get(); }
+    // Handles whatever is ready; never blocks.
+    void ServeOnce();
+    // Serves WaitFd from the window core's message loop.
+    void AttachTo(zk3x::window::EventLoop& loop);
+
+    // Number of live objects; any thread.
+    std::size_t ObjectCount() const;
+    // Called on the serving thread after the last object went away.
+    void OnLastObjectReleased(std::function<void()> callback) {
+        lastReleased_ = std::move(callback);
+    }
+
+    // Sends the notification to the window of every object that has one, in
+    // the order the objects were created; a window that fails or times out
+    // is skipped. Any thread; blocks while the windows handle it.
+    void NotifyAll(DWORD kind, DWORD device, DWORD value) const;
+    void SetNotificationSender(NotificationSender sender);
+
+    // Drops every connection and object, stops listening and removes the
+    // socket. The destructor does it too.
+    void Shutdown();
+
+private:
+    struct Connection {
+        UniqueFd fd;
+        wire::FrameReader reader;
+        std::vector<std::uint8_t> out;
+        std::unique_ptr<AutomationObject> object;
+        bool closeAfterFlush = false;
+        bool wantsWrite = false;
+    };
+
+    void Accept();
+    void ServeConnection(int fd, std::uint32_t events);
+    // False when the connection must be dropped.
+    bool HandleFrames(Connection& c);
+    bool HandleMessage(Connection& c, wire::Message&& message);
+    bool Flush(Connection& c);
+    void UpdateInterest(int fd, Connection& c);
+    void Drop(int fd);
+    void Queue(Connection& c, const wire::Message& message);
+
+    const CLSID clsid_;
+    ObjectFactory factory_;
+    std::filesystem::path socketPath_;
+    UniqueFd listener_;
+    unsigned long boundInode_ = 0; // the socket file we made, so we only remove our own
+    UniqueFd epoll_;
+    bool serving_ = false;
+    bool inside_ = false; // ServeOnce is running (guards against re-entry)
+    std::map<int, Connection> connections_;
+    std::function<void()> lastReleased_;
+
+    // Live objects in creation order; NotifyAll walks it from other threads.
+    mutable std::mutex objectsLock_;
+    std::vector<const AutomationObject*> objects_;
+    NotificationSender sender_;
+};
+
+} // namespace zk3x::automation

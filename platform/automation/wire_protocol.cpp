@@ -1,0 +1,241 @@
+#include "platform/automation/wire_protocol.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace zk3x::automation::wire {
+namespace {
+
+class Writer {
+public:
+    void U8(std::uint8_t v) { out_.push_back(v); }
+    void U16(std::uint16_t v) {
+        U8(static_cast<std::uint8_t>(v));
+        U8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void U32(std::uint32_t v) {
+        U16(static_cast<std::uint16_t>(v));
+        U16(static_cast<std::uint16_t>(v >> 16));
+    }
+    void Guid(const GUID& g) {
+        U32(g.Data1);
+        U16(g.Data2);
+        U16(g.Data3);
+        for (auto b : g.Data4)
+            U8(b);
+    }
+    void Value(const Variant& v) {
+        U16(static_cast<std::uint16_t>(v.Type()));
+        U32(v.Bits());
+    }
+    void Text(const std::string& s) {
+        const auto n = std::min(s.size(), kMaxErrorText);
+        U16(static_cast<std::uint16_t>(n));
+        out_.insert(out_.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    std::vector<std::uint8_t> Frame() {
+        std::vector<std::uint8_t> frame;
+        frame.reserve(out_.size() + 4);
+        const auto n = static_cast<std::uint32_t>(out_.size());
+        for (int i = 0; i < 4; ++i)
+            frame.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+        frame.insert(frame.end(), out_.begin(), out_.end());
+        return frame;
+    }
+
+private:
+    std::vector<std::uint8_t> out_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
+
+    bool U8(std::uint8_t& v) {
+        if (pos_ >= in_.size())
+            return false;
+        v = in_[pos_++];
+        return true;
+    }
+    bool U16(std::uint16_t& v) {
+        std::uint8_t lo, hi;
+        if (!U8(lo) || !U8(hi))
+            return false;
+        v = static_cast<std::uint16_t>(lo | (hi << 8));
+        return true;
+    }
+    bool U32(std::uint32_t& v) {
+        std::uint16_t lo, hi;
+        if (!U16(lo) || !U16(hi))
+            return false;
+        v = lo | (static_cast<std::uint32_t>(hi) << 16);
+        return true;
+    }
+    bool Guid(GUID& g) {
+        if (!U32(g.Data1) || !U16(g.Data2) || !U16(g.Data3))
+            return false;
+        for (auto& b : g.Data4)
+            if (!U8(b))
+                return false;
+        return true;
+    }
+    bool Value(Variant& v) {
+        std::uint16_t type;
+        std::uint32_t bits;
+        if (!U16(type) || !U32(bits) || !IsKnownVarType(type))
+            return false;
+        v = Variant::FromBits(static_cast<VarType>(type), bits);
+        return true;
+    }
+    bool Values(std::vector<Variant>& values) {
+        std::uint8_t count;
+        if (!U8(count) || count > kMaxArguments)
+            return false;
+        values.resize(count);
+        for (auto& v : values)
+            if (!Value(v))
+                return false;
+        return true;
+    }
+    bool Text(std::string& s) {
+        std::uint16_t n;
+        if (!U16(n) || n > kMaxErrorText || in_.size() - pos_ < n)
+            return false;
+        s.assign(reinterpret_cast<const char*>(in_.data() + pos_), n);
+        pos_ += n;
+        return true;
+    }
+    bool AtEnd() const { return pos_ == in_.size(); }
+
+private:
+    std::span<const std::uint8_t> in_;
+    std::size_t pos_ = 0;
+};
+
+void WriteValues(Writer& w, const std::vector<Variant>& values) {
+    const auto n = std::min(values.size(), kMaxArguments);
+    w.U8(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        w.Value(values[i]);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> Encode(const Message& message) {
+    Writer w;
+    std::visit(
+        [&w](const auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, Create>) {
+                w.U8(static_cast<std::uint8_t>(MessageType::Create));
+                w.U32(m.magic);
+                w.U16(m.version);
+                w.Guid(m.clsid);
+            } else if constexpr (std::is_same_v<T, Created>) {
+                w.U8(static_cast<std::uint8_t>(MessageType::Created));
+                w.U16(m.version);
+                w.U32(m.status);
+            } else if constexpr (std::is_same_v<T, Invoke>) {
+                w.U8(static_cast<std::uint8_t>(MessageType::Invoke));
+                w.U32(m.callId);
+                w.U32(static_cast<std::uint32_t>(m.dispid));
+                w.U8(static_cast<std::uint8_t>(m.kind));
+                WriteValues(w, m.args);
+            } else if constexpr (std::is_same_v<T, Result>) {
+                w.U8(static_cast<std::uint8_t>(MessageType::Result));
+                w.U32(m.callId);
+                w.U32(m.status);
+                w.Value(m.value);
+                WriteValues(w, m.outputs);
+                w.Text(m.source);
+                w.Text(m.description);
+            } else {
+                w.U8(static_cast<std::uint8_t>(MessageType::Release));
+            }
+        },
+        message);
+    return w.Frame();
+}
+
+std::optional<Message> Decode(std::span<const std::uint8_t> body) {
+    if (body.size() > kMaxBody)
+        return std::nullopt;
+    Reader r(body);
+    std::uint8_t type;
+    if (!r.U8(type))
+        return std::nullopt;
+    std::optional<Message> out;
+    switch (static_cast<MessageType>(type)) {
+    case MessageType::Create: {
+        Create m;
+        if (r.U32(m.magic) && r.U16(m.version) && r.Guid(m.clsid))
+            out = m;
+        break;
+    }
+    case MessageType::Created: {
+        Created m;
+        if (r.U16(m.version) && r.U32(m.status))
+            out = m;
+        break;
+    }
+    case MessageType::Invoke: {
+        Invoke m;
+        std::uint32_t dispid;
+        std::uint8_t kind;
+        if (r.U32(m.callId) && r.U32(dispid) && r.U8(kind) && IsKnownInvokeKind(kind) &&
+            r.Values(m.args)) {
+            m.dispid = static_cast<DISPID>(dispid);
+            m.kind = static_cast<InvokeKind>(kind);
+            out = std::move(m);
+        }
+        break;
+    }
+    case MessageType::Result: {
+        Result m;
+        if (r.U32(m.callId) && r.U32(m.status) && r.Value(m.value) &&
+            m.value.Type() != VarType::ByRefUI4 && r.Values(m.outputs) && r.Text(m.source) &&
+            r.Text(m.description))
+            out = std::move(m);
+        break;
+    }
+    case MessageType::Release:
+        out = Release{};
+        break;
+    }
+    if (out && !r.AtEnd())
+        return std::nullopt;
+    return out;
+}
+
+void FrameReader::Append(std::span<const std::uint8_t> bytes) {
+    if (broken_)
+        return;
+    // Drop what was handed out before growing, so the buffer stays small.
+    if (start_ > 0 && start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    } else if (start_ > kMaxBody) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+        start_ = 0;
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+std::optional<std::vector<std::uint8_t>> FrameReader::Next() {
+    if (broken_ || Pending() < 4)
+        return std::nullopt;
+    const std::uint8_t* p = buffer_.data() + start_;
+    const std::uint32_t n =
+        p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    if (n == 0 || n > kMaxBody) {
+        broken_ = true;
+        return std::nullopt;
+    }
+    if (Pending() - 4 < n)
+        return std::nullopt;
+    std::vector<std::uint8_t> body(p + 4, p + 4 + n);
+    start_ += 4 + n;
+    return body;
+}
+
+} // namespace zk3x::automation::wire
