@@ -6,11 +6,14 @@
 #include "platform/base/win_errors.h"
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using zk3x::base::KernelObject;
+std::size_t blockedWaits = 0; // guarded by WaitLock()
+
 // How often a wait re-checks objects that another process signals.
 constexpr auto kForeignPollPeriod = std::chrono::milliseconds(2);
 
@@ -73,6 +76,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         const auto now = clock.Now();
         if (!forever && now >= deadline)
             return WAIT_TIMEOUT;
+        ++blockedWaits;
         if (foreign) {
             // Another process changes the state without telling us: look
             // again after a short real time (or sooner at the deadline).
@@ -86,9 +90,29 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         } else {
             clock.WaitUntil(lock, condition, deadline);
         }
+        --blockedWaits;
     }
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
 }
+
+namespace zk3x::base::testing {
+
+std::size_t BlockedWaits() {
+    std::lock_guard guard(WaitLock());
+    return blockedWaits;
+}
+
+bool AwaitBlockedWaits(std::size_t count, std::chrono::milliseconds realTimeout) {
+    const auto end = std::chrono::steady_clock::now() + realTimeout;
+    while (BlockedWaits() < count) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace zk3x::base::testing

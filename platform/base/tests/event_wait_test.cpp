@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-
 #include "platform/base/event.h"
 #include "platform/base/last_error.h"
 #include "platform/base/wait.h"
 #include "platform/base/win_errors.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -54,4 +53,4 @@ TEST(EventWait, InjectedCreationFailure) {
     CloseHandle(next);
 }
 
-}  // namespace
+} // namespace
