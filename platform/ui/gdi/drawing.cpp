@@ -1,0 +1,279 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
+#include "platform/ui/gdi/dc_helpers.h"
+#include "platform/ui/gdi/raster.h"
+#include "platform/ui/gdi/system_colors.h"
+#include "platform/ui/gdi/wingdi.h"
+
+using namespace zk3x::gdi;
+
+namespace {
+
+std::shared_ptr<DeviceContext> DcOrFail(HDC hdc) {
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return dc;
+}
+
+// On-off lengths of the styled pens, in pixels.
+bool DashOn(int style, int step) {
+    switch (style) {
+    case PS_DASH: return step % 24 < 18;
+    case PS_DOT: return step % 6 < 3;
+    case PS_DASHDOT: {
+        const int s = step % 24;
+        return s < 9 || (s >= 15 && s < 18);
+    }
+    case PS_DASHDOTDOT: {
+        const int s = step % 24;
+        return s < 9 || (s >= 12 && s < 15) || (s >= 18 && s < 21);
+    }
+    default: return true;
+    }
+}
+
+// A line from a to b in device units, without its last point, in the pen of
+// the context.
+void StrokeLine(DeviceContext& dc, POINT a, POINT b) {
+    const PenObject& pen = *dc.attr.pen;
+    if (pen.style == PS_NULL)
+        return;
+    auto canvas = CanvasOf(dc);
+    if (!canvas)
+        return;
+    const Pixel color = PixelFromColor(pen.color);
+    const int mode = dc.attr.rop2;
+    const int w = pen.width;
+    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx - dy;
+    int x = a.x, y = a.y;
+    std::vector<Region::RowSpan> spans;
+    for (int step = 0; x != b.x || y != b.y; ++step) {
+        if (DashOn(pen.style, step)) {
+            if (w <= 1) {
+                canvas->ForEachPixel(y, x, x + 1,
+                                     [&](int, Pixel& d) { canvas->Put(d, Rop2(mode, color, d)); });
+            } else {
+                for (int r = 0; r < w; ++r)
+                    spans.push_back(Region::RowSpan{y - w / 2 + r, x - w / 2, x - w / 2 + w});
+            }
+        }
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    if (!spans.empty())
+        Rop2Region(*canvas, Region::FromRowSpans(spans), mode, color);
+}
+
+// Rectangle, RoundRect and Ellipse: the outline in the pen (inside the
+// bounds), the inside in the brush. Without a pen the figure is one pixel
+// smaller to the right and bottom, as on Windows.
+BOOL DrawFigure(HDC hdc, int left, int top, int right, int bottom, int ew, int eh, bool ellipse) {
+    auto dc = DcOrFail(hdc);
+    if (!dc)
+        return FALSE;
+    const RECT box = NormalisedRect(dc->ToDevice(RECT{left, top, right, bottom}));
+    auto canvas = CanvasOf(*dc);
+    if (!canvas || RectEmpty(box))
+        return TRUE;
+    const int bw = box.right - box.left, bh = box.bottom - box.top;
+    if (ellipse) {
+        ew = bw;
+        eh = bh;
+    }
+    const PenObject& pen = *dc->attr.pen;
+    const auto brush = BrushPixel(*dc->attr.brush);
+    const int mode = dc->attr.rop2;
+    if (pen.style == PS_NULL) {
+        if (brush) {
+            const int w2 = ellipse ? bw - 1 : ew, h2 = ellipse ? bh - 1 : eh;
+            Rop2Region(*canvas,
+                       Region::RoundRect(box.left, box.top, box.right - 1, box.bottom - 1, w2, h2),
+                       mode, *brush);
+        }
+        return TRUE;
+    }
+    const int w = pen.width;
+    const Region outer = Region::RoundRect(box.left, box.top, box.right, box.bottom, ew, eh);
+    Region inner;
+    if (bw > 2 * w && bh > 2 * w)
+        inner = Region::RoundRect(box.left + w, box.top + w, box.right - w, box.bottom - w,
+                                  std::max(0, ew - 2 * w), std::max(0, eh - 2 * w));
+    if (brush)
+        Rop2Region(*canvas, inner, mode, *brush);
+    Rop2Region(*canvas, outer.Subtract(inner), mode, PixelFromColor(pen.color));
+    return TRUE;
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    auto dc = DcOrFail(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    const POINT p = dc->ToDevice(x, y);
+    auto canvas = CanvasOf(*dc);
+    if (!canvas || !canvas->clip->Contains(p.x, p.y))
+        return CLR_INVALID;
+    Pixel& d = canvas->surface->Row(p.y + canvas->origin.y)[p.x + canvas->origin.x];
+    canvas->Put(d, PixelFromColor(color));
+    return ColorFromPixel(d);
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
+    return SetPixel(hdc, x, y, color) != CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+    auto dc = DcOrFail(hdc);
+    if (!dc)
+        return CLR_INVALID;
+    const POINT p = dc->ToDevice(x, y);
+    if (!dc->surface || !dc->EffectiveClip().Contains(p.x, p.y))
+        return CLR_INVALID;
+    return ColorFromPixel(dc->surface->At(p.x + dc->origin.x, p.y + dc->origin.y));
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
+    auto dc = DcOrFail(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous != nullptr)
+        *previous = dc->attr.position;
+    dc->attr.position = POINT{x, y};
+    return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position) {
+    auto dc = DcOrFail(hdc);
+    if (!dc || position == nullptr)
+        return FALSE;
+    *position = dc->attr.position;
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+    auto dc = DcOrFail(hdc);
+    if (!dc)
+        return FALSE;
+    const POINT from = dc->attr.position;
+    StrokeLine(*dc, dc->ToDevice(from.x, from.y), dc->ToDevice(x, y));
+    dc->attr.position = POINT{x, y};
+    return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* points, int count) {
+    auto dc = DcOrFail(hdc);
+    if (!dc || points == nullptr || count < 2)
+        return FALSE;
+    for (int i = 1; i < count; ++i)
+        StrokeLine(*dc, dc->ToDevice(points[i - 1].x, points[i - 1].y),
+                   dc->ToDevice(points[i].x, points[i].y));
+    return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    return DrawFigure(hdc, left, top, right, bottom, 0, 0, false);
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    return DrawFigure(hdc, left, top, right, bottom, width, height, false);
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    return DrawFigure(hdc, left, top, right, bottom, 0, 0, true);
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    auto dc = DcOrFail(hdc);
+    if (!dc || rect == nullptr)
+        return 0;
+    COLORREF color = 0;
+    if (!ResolveBrushColor(brush, &color))
+        return LookupGdiObject(brush) ? 1 : 0;
+    auto canvas = CanvasOf(*dc);
+    if (!canvas)
+        return 1;
+    FillDeviceRect(*canvas, dc->ToDevice(*rect), PixelFromColor(color));
+    return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    auto dc = DcOrFail(hdc);
+    if (!dc || rect == nullptr)
+        return 0;
+    COLORREF color = 0;
+    if (!ResolveBrushColor(brush, &color))
+        return LookupGdiObject(brush) ? 1 : 0;
+    const RECT r = dc->ToDevice(*rect);
+    auto canvas = CanvasOf(*dc);
+    if (!canvas || RectEmpty(r))
+        return 1;
+    const Pixel v = PixelFromColor(color);
+    FillDeviceRect(*canvas, RECT{r.left, r.top, r.right, r.top + 1}, v);
+    FillDeviceRect(*canvas, RECT{r.left, r.bottom - 1, r.right, r.bottom}, v);
+    FillDeviceRect(*canvas, RECT{r.left, r.top, r.left + 1, r.bottom}, v);
+    FillDeviceRect(*canvas, RECT{r.right - 1, r.top, r.right, r.bottom}, v);
+    return 1;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    auto dc = DcOrFail(hdc);
+    if (!dc)
+        return FALSE;
+    const unsigned index = RopIndex(rop);
+    if (RopUsesSource(index)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RECT r = NormalisedRect(dc->ToDevice(RECT{x, y, x + width, y + height}));
+    auto canvas = CanvasOf(*dc);
+    if (!canvas || RectEmpty(r))
+        return TRUE;
+    const auto brush = BrushPixel(*dc->attr.brush);
+    if (!brush && RopUsesPattern(index))
+        return TRUE;
+    const Pixel p = canvas->Mono() ? MonoFromPixel(brush.value_or(0)) : brush.value_or(0);
+    const RECT box = IntersectRects(r, canvas->Bounds());
+    for (int yy = box.top; yy < box.bottom; ++yy)
+        canvas->ForEachPixel(yy, box.left, box.right,
+                             [&](int, Pixel& d) { canvas->Put(d, Rop3(index, p, 0, d)); });
+    return TRUE;
+}
+
+namespace zk3x::gdi {
+
+void FillSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
+    ::SetBkColor(hdc, color);
+    ::ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+}
+
+void FillSolidRect(HDC hdc, int x, int y, int width, int height, COLORREF color) {
+    FillSolidRect(hdc, RECT{x, y, x + width, y + height}, color);
+}
+
+void Draw3dRect(HDC hdc, int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+    FillSolidRect(hdc, x, y, cx - 1, 1, topLeft);
+    FillSolidRect(hdc, x, y, 1, cy - 1, topLeft);
+    FillSolidRect(hdc, x + cx, y, -1, cy, bottomRight);
+    FillSolidRect(hdc, x, y + cy, cx, -1, bottomRight);
+}
+
+void Draw3dRect(HDC hdc, const RECT& rect, COLORREF topLeft, COLORREF bottomRight) {
+    Draw3dRect(hdc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, topLeft,
+               bottomRight);
+}
+
+}  // namespace zk3x::gdi

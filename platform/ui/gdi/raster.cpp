@@ -1,0 +1,63 @@
+#include "platform/ui/gdi/raster.h"
+
+namespace zk3x::gdi {
+
+std::optional<Canvas> CanvasOf(DeviceContext& dc) {
+    if (!dc.surface)
+        return std::nullopt;
+    const Region& clip = dc.EffectiveClip();
+    if (clip.Empty())
+        return std::nullopt;
+    return Canvas{dc.surface.get(), dc.origin, &clip};
+}
+
+SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAttr,
+                             const Surface& dest, const DcAttributes& destAttr) {
+    SourceMapping m;
+    if (source.IsMonochrome() && !dest.IsMonochrome()) {
+        m.kind = SourceMapping::Kind::MonoToColor;
+        m.white = PixelFromColor(destAttr.bkColor);
+        m.black = PixelFromColor(destAttr.textColor);
+    } else if (!source.IsMonochrome() && dest.IsMonochrome()) {
+        m.kind = SourceMapping::Kind::ColorToMono;
+        m.key = PixelFromColor(sourceAttr.bkColor);
+    }
+    return m;
+}
+
+void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& spans, Pixel v) {
+    for (const auto& s : spans)
+        canvas.FillSpan(s.y, s.left, s.right, v);
+}
+
+void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
+    const RECT box = IntersectRects(rect, canvas.Bounds());
+    for (int y = box.top; y < box.bottom; ++y)
+        canvas.FillSpan(y, box.left, box.right, v);
+}
+
+void FillDeviceRegion(const Canvas& canvas, const Region& region, Pixel v) {
+    for (const RECT& r : region.Rects())
+        FillDeviceRect(canvas, r, v);
+}
+
+void Rop2Region(const Canvas& canvas, const Region& region, int mode, Pixel pen) {
+    if (mode == R2_COPYPEN) {
+        FillDeviceRegion(canvas, region, pen);
+        return;
+    }
+    for (const RECT& r : region.Rects()) {
+        const RECT box = IntersectRects(r, canvas.Bounds());
+        for (int y = box.top; y < box.bottom; ++y)
+            canvas.ForEachPixel(y, box.left, box.right,
+                                [&](int, Pixel& d) { canvas.Put(d, Rop2(mode, pen, d)); });
+    }
+}
+
+std::optional<Pixel> BrushPixel(const BrushObject& brush) {
+    if (brush.style == BS_NULL)
+        return std::nullopt;
+    return PixelFromColor(brush.color);
+}
+
+}  // namespace zk3x::gdi

@@ -1,0 +1,173 @@
+// The pixel engine under every drawing call: a canvas (a picture, the device
+// origin in it and the clip), raster operations, and the copying of pixels
+// between pictures with the monochrome conversions. Callers translate to
+// device units and return early on an empty clip before touching pixels.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/gdi/device_context.h"
+
+namespace zk3x::gdi {
+
+struct Canvas {
+    Surface* surface = nullptr;
+    POINT origin{0, 0};
+    const Region* clip = nullptr;  // device units, never empty
+
+    bool Mono() const { return surface->IsMonochrome(); }
+    void Put(Pixel& d, Pixel v) const { d = Mono() ? MonoFromPixel(v) : v; }
+
+    // Calls fn(x, pixel) for each pixel of device row y in [x0, x1) that the
+    // clip lets through.
+    template <class F> void ForEachPixel(int y, int x0, int x1, F&& fn) const {
+        clip->ForEachSpan(y, x0, x1, [&](int l, int r) {
+            Pixel* row = surface->Row(y + origin.y) + origin.x;
+            for (int x = l; x < r; ++x)
+                fn(x, row[x]);
+        });
+    }
+    void FillSpan(int y, int x0, int x1, Pixel v) const {
+        const Pixel stored = surface->Store(v);
+        clip->ForEachSpan(y, x0, x1, [&](int l, int r) {
+            Pixel* row = surface->Row(y + origin.y) + origin.x;
+            for (int x = l; x < r; ++x)
+                row[x] = stored;
+        });
+    }
+    // Bounds of the clip, for early outs.
+    RECT Bounds() const { return clip->Bounds(); }
+};
+
+// The canvas of a context; none when nothing could be drawn.
+std::optional<Canvas> CanvasOf(DeviceContext& dc);
+
+// Ternary raster operation (the index byte of a raster-operation code) on
+// pattern, source and destination.
+inline Pixel Rop3(unsigned code, Pixel p, Pixel s, Pixel d) {
+    switch (code & 0xFF) {
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFFFFu;
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x66: return s ^ d;
+    case 0x33: return ~s;
+    case 0x55: return ~d;
+    case 0x5A: return p ^ d;
+    default: break;
+    }
+    Pixel r = 0;
+    for (unsigned i = 0; i < 8; ++i)
+        if (code & (1u << i))
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r;
+}
+inline unsigned RopIndex(DWORD rop) { return (rop >> 16) & 0xFF; }
+inline bool RopUsesSource(unsigned i) { return ((i >> 2) & 0x33) != (i & 0x33); }
+inline bool RopUsesPattern(unsigned i) { return ((i >> 4) & 0x0F) != (i & 0x0F); }
+
+// Binary raster operation of a pen (R2_ codes) on pen and destination.
+inline Pixel Rop2(int mode, Pixel pen, Pixel d) {
+    const unsigned table = static_cast<unsigned>(mode - 1) & 0x0F;
+    if (table == 12)
+        return pen;
+    Pixel r = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        if (table & (1u << i))
+            r |= ((i & 2) ? pen : ~pen) & ((i & 1) ? d : ~d);
+    return r;
+}
+
+// How source pixels become destination pixels between a monochrome and a
+// colour picture: monochrome to colour turns white into the destination's
+// background colour and black into its text colour; colour to monochrome
+// turns the source's background colour into white and all else into black.
+struct SourceMapping {
+    enum class Kind { Direct, MonoToColor, ColorToMono } kind = Kind::Direct;
+    Pixel white = kWhitePixel;  // MonoToColor
+    Pixel black = 0;            // MonoToColor
+    Pixel key = 0;              // ColorToMono, compared without alpha
+    Pixel Map(Pixel s) const {
+        switch (kind) {
+        case Kind::MonoToColor: return (s & 0xFFFFFF) ? white : black;
+        case Kind::ColorToMono: return ((s ^ key) & 0xFFFFFF) == 0 ? kWhitePixel : 0;
+        default: return s;
+        }
+    }
+};
+SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAttr,
+                             const Surface& dest, const DcAttributes& destAttr);
+
+// Copies a source block onto a destination block (device units; extents may
+// be negative to mirror; the source in picture coordinates), nearest pixel
+// when the sizes differ, through fn(source pixel as stored, destination
+// pixel). Pixels whose source lies outside the source picture are left alone.
+template <class F>
+void StretchPixels(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs,
+                   int ys, int ws, int hs, F&& fn) {
+    bool flipX = false, flipY = false;
+    if (w < 0) {
+        x += w;
+        w = -w;
+        flipX = !flipX;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+        flipY = !flipY;
+    }
+    if (ws < 0) {
+        xs += ws;
+        ws = -ws;
+        flipX = !flipX;
+    }
+    if (hs < 0) {
+        ys += hs;
+        hs = -hs;
+        flipY = !flipY;
+    }
+    if (w == 0 || h == 0 || ws == 0 || hs == 0)
+        return;
+    const RECT box = IntersectRects(dst.Bounds(), RECT{x, y, x + w, y + h});
+    if (RectEmpty(box))
+        return;
+    std::vector<int> columns(static_cast<std::size_t>(box.right - box.left));
+    for (int dx = box.left; dx < box.right; ++dx) {
+        long long j = (static_cast<long long>(dx - x) * 2 + 1) * ws / (2LL * w);
+        if (flipX)
+            j = ws - 1 - j;
+        columns[static_cast<std::size_t>(dx - box.left)] = static_cast<int>(xs + j);
+    }
+    for (int dy = box.top; dy < box.bottom; ++dy) {
+        long long k = (static_cast<long long>(dy - y) * 2 + 1) * hs / (2LL * h);
+        if (flipY)
+            k = hs - 1 - k;
+        const int sy = static_cast<int>(ys + k);
+        if (sy < 0 || sy >= src.Height())
+            continue;
+        const Pixel* srow = src.Row(sy);
+        dst.ForEachPixel(dy, box.left, box.right, [&](int dx, Pixel& d) {
+            const int sx = columns[static_cast<std::size_t>(dx - box.left)];
+            if (sx < 0 || sx >= src.Width())
+                return;
+            fn(srow[sx], d);
+        });
+    }
+}
+
+// Fills each row span of a shape, given in device units.
+void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& spans, Pixel v);
+// Fills a rectangle (device units, normalised by the caller) or a region.
+void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v);
+void FillDeviceRegion(const Canvas& canvas, const Region& region, Pixel v);
+// Applies a pen's binary raster operation over a region.
+void Rop2Region(const Canvas& canvas, const Region& region, int mode, Pixel pen);
+
+// The pixel a brush paints on the canvas; none for the null brush.
+std::optional<Pixel> BrushPixel(const BrushObject& brush);
+
+}  // namespace zk3x::gdi

@@ -1,0 +1,60 @@
+// A set of pixels kept as non-overlapping rectangles in bands: rows of equal
+// top and bottom, sorted top to bottom and left to right, with neighbouring
+// bands of identical spans merged. Regions of the interface (HRGN), clip
+// regions and a window's visible region are all of this kind.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/ui/gdi/gdi_types.h"
+
+namespace zk3x::gdi {
+
+class Region {
+public:
+    Region() = default;
+    explicit Region(const RECT& rect);
+    static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
+    static Region Ellipse(int left, int top, int right, int bottom);
+    // From spans of single rows: one [left, right) span per entry at row y.
+    struct RowSpan {
+        int y;
+        int left;
+        int right;
+    };
+    static Region FromRowSpans(const std::vector<RowSpan>& spans);
+
+    bool Empty() const { return rects_.empty(); }
+    const std::vector<RECT>& Rects() const { return rects_; }
+    RECT Bounds() const;
+    // NULLREGION, SIMPLEREGION or COMPLEXREGION.
+    int Kind() const;
+    bool Contains(int x, int y) const;
+    bool Intersects(const RECT& rect) const;
+
+    enum class Op { And, Or, Xor, Diff };
+    static Region Combine(const Region& a, const Region& b, Op op);
+    Region Intersect(const Region& other) const { return Combine(*this, other, Op::And); }
+    Region Intersect(const RECT& rect) const { return Combine(*this, Region(rect), Op::And); }
+    Region Unite(const Region& other) const { return Combine(*this, other, Op::Or); }
+    Region Subtract(const Region& other) const { return Combine(*this, other, Op::Diff); }
+    void Offset(int dx, int dy);
+
+    // Calls fn(left, right) for each span of row y that overlaps [x0, x1),
+    // cut to that range.
+    void ForEachSpan(int y, int x0, int x1, const std::function<void(int, int)>& fn) const;
+
+    bool operator==(const Region& other) const;
+
+private:
+    std::vector<RECT> rects_;
+};
+
+// Rectangle helpers in the manner of the interface: an empty rectangle has
+// no pixels; a rectangle with right < left is not normalised by them.
+inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT IntersectRects(const RECT& a, const RECT& b);
+RECT NormalisedRect(const RECT& r);
+
+}  // namespace zk3x::gdi
