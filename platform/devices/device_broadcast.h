@@ -5,11 +5,11 @@
 // nothing of windows.
 #pragma once
 
+#include "platform/base/win_types.h"
+
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "platform/base/win_types.h"
 
 inline constexpr UINT WM_DEVICECHANGE = 0x0219;
 inline constexpr WPARAM DBT_DEVICEARRIVAL = 0x8000;
@@ -37,7 +37,7 @@ struct DEV_BROADCAST_DEVICEINTERFACE_A {
     DWORD dbcc_devicetype;
     DWORD dbcc_reserved;
     GUID dbcc_classguid;
-    char dbcc_name[1];  // runs on past the structure, NUL-terminated
+    char dbcc_name[1]; // runs on past the structure, NUL-terminated
 };
 using PDEV_BROADCAST_DEVICEINTERFACE_A = DEV_BROADCAST_DEVICEINTERFACE_A*;
 
@@ -47,10 +47,10 @@ namespace zk3x::devices {
 
 // One broadcast as the backend publishes it.
 struct DeviceBroadcast {
-    WPARAM event = 0;                          // DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, ...
+    WPARAM event = 0; // DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, ...
     DWORD deviceType = DBT_DEVTYP_DEVICEINTERFACE;
-    GUID interfaceClass{};                     // for DBT_DEVTYP_DEVICEINTERFACE
-    std::string name;                          // the device path, upper case as Windows sends it
+    GUID interfaceClass{}; // for DBT_DEVTYP_DEVICEINTERFACE
+    std::string name;      // the device path, upper case as Windows sends it
 };
 
 // Unsubscribes when destroyed.
@@ -68,4 +68,4 @@ std::unique_ptr<BroadcastSubscription> SubscribeDeviceBroadcasts(BroadcastListen
 // Publishes a broadcast to every listener (used by the backends).
 void PublishDeviceBroadcast(const DeviceBroadcast& broadcast);
 
-}  // namespace zk3x::devices
+} // namespace zk3x::devices

@@ -7,11 +7,11 @@
 #include "platform/base/win_types.h"
 
 struct OVERLAPPED {
-    ULONG_PTR Internal;      // status of the request: ERROR_IO_PENDING while it runs
-    ULONG_PTR InternalHigh;  // bytes transferred
+    ULONG_PTR Internal;     // status of the request: ERROR_IO_PENDING while it runs
+    ULONG_PTR InternalHigh; // bytes transferred
     DWORD Offset;
     DWORD OffsetHigh;
-    HANDLE hEvent;  // reset when a request starts, set when it completes
+    HANDLE hEvent; // reset when a request starts, set when it completes
 };
 using LPOVERLAPPED = OVERLAPPED*;
 
