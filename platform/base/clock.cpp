@@ -71,12 +71,12 @@ void ManualClock::Advance(Milliseconds duration) {
 
 void ManualClock::MoveBy(Milliseconds duration) {
     {
-        // Under the wait lock, so that a wait that has just found its
-        // deadline ahead can't miss the notification below.
-        std::lock_guard waits(WaitLock());
         std::lock_guard guard(lock_);
         offset_ += std::max(duration, Milliseconds(0));
     }
+    // Not under WaitLock(): a sleeper may hold locks that an object's
+    // IsSignaled() takes. A wait that misses this notification sees the
+    // move at its next look (WaitUntil polls).
     NotifyWaiters();
 }
 

@@ -6,7 +6,7 @@
 // handles and of a mutex it owned (the next owner's wait reports
 // WAIT_ABANDONED_0). A mutex is re-entrant for its owning thread.
 //
-// Objects, events included, share one namespace of names: a mutex name can't
+// Mutexes and semaphores share one namespace of names: a mutex name can't
 // be reopened as a semaphore (ERROR_INVALID_HANDLE). Names are case-sensitive;
 // a leading "Local\" is the default namespace and is dropped.
 #pragma once
