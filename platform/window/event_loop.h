@@ -24,11 +24,11 @@ public:
 
     // Watches `fd` for `events` (POLLIN, POLLOUT); replaces an earlier watch
     // of the same fd. May be called from any thread; the loop notices at once.
-    void WatchFd(int fd, short events, FdCallback callback);
-    void Unwatch(int fd);
+    virtual void WatchFd(int fd, short events, FdCallback callback) = 0;
+    virtual void Unwatch(int fd) = 0;
 
     // Rings the loop's wake-up descriptor: a blocked GetMessage looks again.
-    void Wake();
+    virtual void Wake() = 0;
 
     virtual ~EventLoop() = default;
 

@@ -1,0 +1,303 @@
+#include "platform/window/ipc_server.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/win_errors.h"
+#include "platform/window/ipc_client.h"
+#include "platform/window/ipc_wire.h"
+#include "platform/window/thread_queue.h"
+#include "platform/window/window_table.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zk3x::window::detail {
+namespace {
+
+// One peer's connection. The server thread reads it; replies are written by
+// whichever thread completes a send, so writes and the close are serialised.
+class Connection {
+public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection() { Close(); }
+
+    int Fd() const { return fd_; }
+
+    void Write(const std::vector<std::byte>& bytes) {
+        std::lock_guard guard(lock_);
+        std::size_t written = 0;
+        while (!closed_ && written < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + written, bytes.size() - written,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{fd_, POLLOUT, 0};
+                if (::poll(&p, 1, 1000) <= 0)
+                    return; // a peer that doesn't read loses its reply
+            } else {
+                return;
+            }
+        }
+    }
+
+    void Close() {
+        std::vector<std::weak_ptr<SentMessage>> pending;
+        {
+            std::lock_guard guard(lock_);
+            if (closed_)
+                return;
+            closed_ = true;
+            ::close(fd_);
+            pending.swap(pending_);
+        }
+        // Nobody waits for these any more.
+        for (auto& weak : pending)
+            if (auto message = weak.lock())
+                message->abandoned = true;
+    }
+
+    void Track(const std::shared_ptr<SentMessage>& message) {
+        std::lock_guard guard(lock_);
+        std::erase_if(pending_, [](const auto& weak) { return weak.expired(); });
+        pending_.push_back(message);
+    }
+
+    wire::FrameReader reader;
+
+private:
+    std::mutex lock_;
+    int fd_;
+    bool closed_ = false;
+    std::vector<std::weak_ptr<SentMessage>> pending_;
+};
+
+void Reply(const std::shared_ptr<Connection>& connection, std::uint32_t id, DWORD error,
+           LRESULT result) {
+    wire::Frame frame;
+    frame.kind = wire::Kind::Reply;
+    frame.id = id;
+    frame.reply.error = error;
+    frame.reply.result = result;
+    connection->Write(wire::Encode(frame));
+}
+
+std::shared_ptr<Window> AliveWindow(std::uint32_t handle) {
+    auto window = LocalWindow(ToHwnd(handle));
+    if (!window || window->state != Window::State::Alive)
+        return nullptr;
+    return window;
+}
+
+// Handles one request. Everything in it comes from another process and is
+// checked here again, whatever the sender did.
+void Serve(const std::shared_ptr<Connection>& connection, wire::Frame frame) {
+    wire::Message& m = frame.message;
+    const bool hasCopyData = (m.flags & wire::kHasCopyData) != 0;
+    switch (frame.kind) {
+    case wire::Kind::Probe:
+        Reply(connection, frame.id, AliveWindow(m.hwnd) ? 0 : ERROR_INVALID_WINDOW_HANDLE, 0);
+        return;
+    case wire::Kind::Post:
+    case wire::Kind::PostThread: {
+        if (hasCopyData || CarriesPointers(m.message, m.wParam, m.lParam)) {
+            Reply(connection, frame.id, ERROR_MESSAGE_SYNC_ONLY, 0);
+            return;
+        }
+        MSG msg{nullptr, m.message, m.wParam, m.lParam, GetTickCount(), {}};
+        std::shared_ptr<ThreadQueue> queue;
+        DWORD error = ERROR_INVALID_WINDOW_HANDLE;
+        if (frame.kind == wire::Kind::Post) {
+            if (auto window = AliveWindow(m.hwnd)) {
+                queue = window->queue;
+                msg.hwnd = ToHwnd(m.hwnd);
+            }
+        } else {
+            queue = QueueOfThread(m.hwnd);
+            error = ERROR_INVALID_THREAD_ID;
+        }
+        Reply(connection, frame.id, queue && queue->PushPosted(msg) ? 0 : error, 0);
+        return;
+    }
+    case wire::Kind::Send: {
+        const bool isCopyData = m.message == WM_COPYDATA;
+        if (isCopyData != hasCopyData ||
+            (!isCopyData && CarriesPointers(m.message, m.wParam, m.lParam))) {
+            Reply(connection, frame.id, ERROR_INVALID_PARAMETER, 0);
+            return;
+        }
+        auto window = AliveWindow(m.hwnd);
+        if (!window) {
+            Reply(connection, frame.id, ERROR_INVALID_WINDOW_HANDLE, 0);
+            return;
+        }
+        if ((m.flags & wire::kAbortIfHung) && window->queue->IsHung()) {
+            Reply(connection, frame.id, ERROR_TIMEOUT, 0);
+            return;
+        }
+        auto sent = std::make_shared<SentMessage>();
+        sent->hwnd = m.hwnd;
+        sent->message = m.message;
+        sent->wParam = m.wParam;
+        sent->lParam = m.lParam;
+        sent->unicode = (m.flags & wire::kUnicode) != 0;
+        if (isCopyData) {
+            sent->ownsCopyData = true;
+            sent->data = std::move(m.data);
+            sent->copyData.dwData = m.copyDataKind;
+            sent->copyData.cbData = static_cast<DWORD>(sent->data.size());
+            sent->copyData.lpData = sent->data.empty() ? nullptr : sent->data.data();
+            sent->lParam = reinterpret_cast<LPARAM>(&sent->copyData);
+        }
+        const std::uint32_t id = frame.id;
+        std::weak_ptr<Connection> weak = connection;
+        sent->onDone = [weak, id](LRESULT result, DWORD error) {
+            if (auto c = weak.lock())
+                Reply(c, id, error, result);
+        };
+        connection->Track(sent);
+        if (!window->queue->PushSent(sent))
+            sent->Complete(0, ERROR_INVALID_WINDOW_HANDLE);
+        return;
+    }
+    case wire::Kind::Reply:
+        break;
+    }
+}
+
+class SocketServer {
+public:
+    bool Start() {
+        const auto path = SocketPath(::getpid());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.empty() || path.native().size() >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+        listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (listenFd_ < 0)
+            return false;
+        ::unlink(path.c_str()); // left by an earlier process with our pid
+        if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listenFd_, 64) != 0) {
+            ::close(listenFd_);
+            listenFd_ = -1;
+            return false;
+        }
+        ::chmod(path.c_str(), 0600);
+        path_ = path.native();
+        std::thread([this] { Run(); }).detach();
+        return true;
+    }
+
+    const std::string& Path() const { return path_; }
+
+private:
+    void Run() {
+        std::vector<std::shared_ptr<Connection>> connections;
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.clear();
+            fds.push_back({listenFd_, POLLIN, 0});
+            for (const auto& c : connections)
+                fds.push_back({c->Fd(), POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            std::vector<std::shared_ptr<Connection>> keep;
+            for (std::size_t i = 0; i < connections.size(); ++i) {
+                if (fds[i + 1].revents == 0 || Read(connections[i]))
+                    keep.push_back(connections[i]);
+                else
+                    connections[i]->Close();
+            }
+            connections.swap(keep);
+            if (fds[0].revents & POLLIN)
+                Accept(connections);
+        }
+    }
+
+    void Accept(std::vector<std::shared_ptr<Connection>>& connections) {
+        for (;;) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
+                return;
+            ucred credentials{};
+            socklen_t length = sizeof credentials;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+                credentials.uid != ::geteuid()) {
+                ::close(fd); // only the user's own processes reach the windows
+                continue;
+            }
+            connections.push_back(std::make_shared<Connection>(fd));
+        }
+    }
+
+    // False when the connection is to be closed.
+    bool Read(const std::shared_ptr<Connection>& connection) {
+        std::byte buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(connection->Fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (n <= 0)
+                return false;
+            connection->reader.Append(
+                std::span<const std::byte>(buffer, static_cast<std::size_t>(n)));
+            for (;;) {
+                wire::Frame frame;
+                const auto status = connection->reader.Next(&frame);
+                if (status == wire::FrameReader::Status::NeedMore)
+                    break;
+                if (status == wire::FrameReader::Status::Malformed ||
+                    frame.kind == wire::Kind::Reply)
+                    return false;
+                Serve(connection, std::move(frame));
+            }
+        }
+        return true;
+    }
+
+    int listenFd_ = -1;
+    std::string path_;
+};
+
+SocketServer* server = nullptr;
+
+void RemoveSocket() {
+    if (server != nullptr)
+        ::unlink(server->Path().c_str());
+}
+
+} // namespace
+
+void EnsureSocketServer() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto* candidate = new SocketServer; // lives as long as the process
+        if (candidate->Start()) {
+            server = candidate;
+            std::atexit(RemoveSocket);
+        } else {
+            delete candidate;
+        }
+    });
+}
+
+} // namespace zk3x::window::detail

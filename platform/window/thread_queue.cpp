@@ -1,0 +1,432 @@
+#include "platform/window/thread_queue.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/thread.h"
+#include "platform/base/win_errors.h"
+#include "platform/window/ipc_server.h"
+#include "platform/window/window_table.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace zk3x::window::detail {
+namespace {
+
+constexpr auto kHungAfter = std::chrono::seconds(5);
+
+std::int64_t Ticks(TimePoint t) {
+    return t.time_since_epoch().count();
+}
+
+bool InRange(UINT message, UINT min, UINT max) {
+    if (min == 0 && max == 0)
+        return true;
+    return message >= min && message <= max;
+}
+
+DWORD TickCount() {
+    return GetTickCount();
+}
+
+} // namespace
+
+void SentMessage::Complete(LRESULT value, DWORD errorCode) {
+    bool expected = false;
+    if (!completed.compare_exchange_strong(expected, true))
+        return;
+    result = value;
+    error = errorCode;
+    if (onDone)
+        onDone(value, errorCode);
+}
+
+void SentMessage::CopyData(const COPYDATASTRUCT& source) {
+    ownsCopyData = true;
+    const auto* bytes = static_cast<const std::byte*>(source.lpData);
+    if (bytes != nullptr && source.cbData != 0)
+        data.assign(bytes, bytes + source.cbData);
+    copyData.dwData = source.dwData;
+    copyData.cbData = static_cast<DWORD>(data.size());
+    copyData.lpData = data.empty() ? nullptr : data.data();
+    lParam = reinterpret_cast<LPARAM>(&copyData);
+}
+
+PreparedFilter::PreparedFilter(const MessageFilter& filter) : filter_(filter) {
+    const auto handle = HandleValue(filter.hwnd);
+    if (filter.hwnd == nullptr || filter.hwnd == reinterpret_cast<HWND>(-1) || handle == 0)
+        return;
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    windows_.insert(handle);
+    // Handles grow with creation, but a child may be re-parented: walk all.
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (const auto& [h, window] : state.windows) {
+            if (window->parent != 0 && windows_.count(window->parent) && !windows_.count(h)) {
+                windows_.insert(h);
+                grew = true;
+            }
+        }
+    }
+}
+
+bool PreparedFilter::Takes(HWND hwnd, UINT message) const {
+    if (!InRange(message, filter_.min, filter_.max))
+        return false;
+    if (filter_.hwnd == nullptr)
+        return true;
+    if (filter_.hwnd == reinterpret_cast<HWND>(-1))
+        return hwnd == nullptr;
+    return windows_.count(HandleValue(hwnd)) != 0;
+}
+
+ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    Touch();
+}
+
+ThreadQueue::~ThreadQueue() {
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void ThreadQueue::Touch() {
+    lastTouch_ = Ticks(Now());
+}
+
+bool ThreadQueue::PushSent(std::shared_ptr<SentMessage> message) {
+    {
+        std::lock_guard guard(lock_);
+        if (dead_)
+            return false;
+        sent_.push_back(std::move(message));
+    }
+    Wake();
+    return true;
+}
+
+bool ThreadQueue::PushPosted(const MSG& message) {
+    {
+        std::lock_guard guard(lock_);
+        if (dead_)
+            return false;
+        posted_.push_back(message);
+    }
+    Wake();
+    return true;
+}
+
+void ThreadQueue::SetQuit(int exitCode) {
+    {
+        std::lock_guard guard(lock_);
+        quit_ = true;
+        quitCode_ = exitCode;
+    }
+    Wake();
+}
+
+bool ThreadQueue::IsHung() const {
+    if (waiting_)
+        return false;
+    const TimePoint last{TimePoint::duration(lastTouch_.load())};
+    return Now() - last > kHungAfter;
+}
+
+void ThreadQueue::WatchFd(int fd, short events, FdCallback callback) {
+    {
+        std::lock_guard guard(lock_);
+        watches_[fd] = Watch{events, std::move(callback), ++watchGeneration_};
+    }
+    Wake();
+}
+
+void ThreadQueue::Unwatch(int fd) {
+    {
+        std::lock_guard guard(lock_);
+        watches_.erase(fd);
+    }
+    Wake();
+}
+
+void ThreadQueue::Wake() {
+    if (wakeFd_ < 0)
+        return;
+    const std::uint64_t one = 1;
+    // A full counter already wakes the loop; nothing else can go wrong here.
+    [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
+}
+
+UINT_PTR ThreadQueue::SetTimer(std::uint32_t hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    const Milliseconds period(std::max<UINT>(elapseMs, USER_TIMER_MINIMUM) > USER_TIMER_MAXIMUM
+                                  ? USER_TIMER_MAXIMUM
+                                  : std::max<UINT>(elapseMs, USER_TIMER_MINIMUM));
+    UINT_PTR result = id;
+    {
+        std::lock_guard guard(lock_);
+        if (dead_)
+            return 0;
+        Timer* existing = nullptr;
+        if (hwnd != 0 || id != 0) {
+            for (auto& timer : timers_)
+                if (timer.hwnd == hwnd && timer.id == id)
+                    existing = &timer;
+        }
+        if (hwnd == 0 && existing == nullptr) {
+            // A thread timer gets an id of its own.
+            auto taken = [&](UINT_PTR candidate) {
+                for (auto& timer : timers_)
+                    if (timer.hwnd == 0 && timer.id == candidate)
+                        return true;
+                return false;
+            };
+            do {
+                result = ++nextThreadTimer_;
+                if (result == 0)
+                    result = nextThreadTimer_ = 0x7FF1;
+            } while (taken(result));
+        }
+        Timer timer{hwnd, result, period, Now() + period, proc};
+        if (existing != nullptr)
+            *existing = timer;
+        else
+            timers_.push_back(timer);
+    }
+    Wake();
+    return hwnd != 0 && result == 0 ? 1 : result;
+}
+
+bool ThreadQueue::KillTimer(std::uint32_t hwnd, UINT_PTR id) {
+    std::lock_guard guard(lock_);
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->hwnd == hwnd && it->id == id) {
+            timers_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ThreadQueue::KillTimersOf(std::uint32_t hwnd) {
+    std::lock_guard guard(lock_);
+    std::erase_if(timers_, [&](const Timer& timer) { return timer.hwnd == hwnd; });
+}
+
+bool ThreadQueue::HasTimer(std::uint32_t hwnd, UINT_PTR id, TIMERPROC proc) const {
+    std::lock_guard guard(lock_);
+    for (const auto& timer : timers_)
+        if (timer.hwnd == hwnd && timer.id == id && timer.proc == proc)
+            return true;
+    return false;
+}
+
+void ThreadQueue::Handle(SentMessage& message) {
+    auto window = LocalWindow(ToHwnd(message.hwnd));
+    if (!window || window->queue.get() != this) {
+        message.Complete(0, ERROR_INVALID_WINDOW_HANDLE);
+        return;
+    }
+    incoming_.push_back(&message);
+    const LRESULT result =
+        CallWindow(window, message.message, message.wParam, message.lParam, message.unicode);
+    incoming_.pop_back();
+    message.Complete(result, 0);
+}
+
+int ThreadQueue::ServeSends() {
+    Touch();
+    int served = 0;
+    for (;;) {
+        std::shared_ptr<SentMessage> message;
+        {
+            std::lock_guard guard(lock_);
+            if (sent_.empty())
+                break;
+            message = std::move(sent_.front());
+            sent_.pop_front();
+        }
+        if (message->abandoned)
+            continue;
+        message->started = true;
+        Handle(*message);
+        ++served;
+    }
+    return served;
+}
+
+bool ThreadQueue::HasPosted() const {
+    std::lock_guard guard(lock_);
+    return !posted_.empty() || quit_;
+}
+
+bool ThreadQueue::HasSent() const {
+    std::lock_guard guard(lock_);
+    return !sent_.empty();
+}
+
+SentMessage* ThreadQueue::CurrentIncoming() const {
+    return incoming_.empty() ? nullptr : incoming_.back();
+}
+
+bool ThreadQueue::Retrieve(const MessageFilter& filter, bool remove, bool wait, MSG* out) {
+    for (;;) {
+        ServeSends();
+        const PreparedFilter prepared(filter);
+        const auto backend = CurrentWindowBackend();
+        {
+            std::lock_guard guard(lock_);
+            for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+                if (it->message == WM_QUIT || prepared.Takes(it->hwnd, it->message)) {
+                    *out = *it;
+                    if (remove)
+                        posted_.erase(it);
+                    lastMessageTime = static_cast<LONG>(out->time);
+                    return true;
+                }
+            }
+        }
+        if (backend && backend->NextInputMessage(filter, remove, out))
+            return true;
+        {
+            std::lock_guard guard(lock_);
+            if (quit_) {
+                *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, TickCount(), {}};
+                if (remove)
+                    quit_ = false;
+                return true;
+            }
+        }
+        if (backend && backend->NextPaintMessage(filter, remove, out))
+            return true;
+        std::optional<TimePoint> nextDue;
+        {
+            std::lock_guard guard(lock_);
+            const auto now = Now();
+            for (auto& timer : timers_) {
+                if (!prepared.Takes(ToHwnd(timer.hwnd), WM_TIMER))
+                    continue;
+                if (timer.due <= now) {
+                    *out = MSG{ToHwnd(timer.hwnd), WM_TIMER,
+                               timer.id,           reinterpret_cast<LPARAM>(timer.proc),
+                               TickCount(),        {}};
+                    // However late the timer is, one message covers it.
+                    if (remove)
+                        timer.due = now + timer.period;
+                    lastMessageTime = static_cast<LONG>(out->time);
+                    return true;
+                }
+                if (!nextDue || timer.due < *nextDue)
+                    nextDue = timer.due;
+            }
+        }
+        if (!wait)
+            return false;
+        PollOnce(nextDue, true, -1, 0);
+    }
+}
+
+int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
+                          short extraEvents) {
+    std::vector<pollfd> fds;
+    fds.push_back({wakeFd_, POLLIN, 0});
+    if (extraFd >= 0)
+        fds.push_back({extraFd, extraEvents, 0});
+    const std::size_t firstWatch = fds.size();
+    std::vector<std::pair<int, std::uint64_t>> watched;
+    if (serveWatches) {
+        std::lock_guard guard(lock_);
+        for (const auto& [fd, watch] : watches_) {
+            fds.push_back({fd, watch.events, 0});
+            watched.emplace_back(fd, watch.generation);
+        }
+    }
+    waiting_ = true;
+    const int ready = ::poll(fds.data(), fds.size(), PollTimeout(deadline));
+    waiting_ = false;
+    Touch();
+    if (ready < 0)
+        return errno == EINTR ? 0 : -1;
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto ignored = ::read(wakeFd_, &count, sizeof count);
+    }
+    const int extra = extraFd >= 0 ? fds[1].revents : 0;
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        const short revents = fds[firstWatch + i].revents;
+        if (revents == 0)
+            continue;
+        FdCallback callback;
+        {
+            std::lock_guard guard(lock_);
+            auto it = watches_.find(watched[i].first);
+            // An earlier callback of this round may have dropped or replaced it.
+            if (it == watches_.end() || it->second.generation != watched[i].second)
+                continue;
+            callback = it->second.callback;
+        }
+        if (callback)
+            callback(watched[i].first, revents);
+    }
+    return extra;
+}
+
+void ThreadQueue::Shutdown() {
+    std::deque<std::shared_ptr<SentMessage>> pending;
+    {
+        std::lock_guard guard(lock_);
+        dead_ = true;
+        pending.swap(sent_);
+        posted_.clear();
+        timers_.clear();
+        watches_.clear();
+    }
+    for (auto& message : pending)
+        message->Complete(0, ERROR_INVALID_WINDOW_HANDLE);
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        auto it = state.queues.find(threadId_);
+        if (it != state.queues.end() && it->second.lock().get() == this)
+            state.queues.erase(it);
+    }
+    ForgetWindowsOfThread(threadId_);
+}
+
+namespace {
+
+// Ends the queue with its thread.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder() {
+        if (queue)
+            queue->Shutdown();
+    }
+};
+thread_local QueueHolder holder;
+
+} // namespace
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+    if (!holder.queue) {
+        auto queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+        {
+            auto& state = State();
+            std::lock_guard guard(state.lock);
+            state.queues[queue->ThreadId()] = queue;
+        }
+        holder.queue = queue;
+        EnsureSocketServer();
+    }
+    return holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId) {
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    auto it = state.queues.find(threadId);
+    return it == state.queues.end() ? nullptr : it->second.lock();
+}
+
+} // namespace zk3x::window::detail

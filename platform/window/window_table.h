@@ -1,0 +1,111 @@
+// The windows and classes of this process, and the table that finds them by
+// handle. Fields of a Window are guarded by ProcessState::lock; procedures
+// are never called with it held.
+#pragma once
+
+#include "platform/window/window.h"
+#include "platform/window/window_backend.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace zk3x::window::detail {
+
+class ThreadQueue;
+
+struct WindowClass {
+    std::wstring name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    bool unicode = false;
+    int classExtra = 0;
+    int windowExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::wstring menuName;
+    ULONG_PTR menuId = 0; // a menu named by number
+    int windows = 0;      // windows of the class that exist
+};
+
+struct Window {
+    enum class State { Alive, Destroying, Gone };
+
+    std::uint32_t handle = 0;
+    std::shared_ptr<WindowClass> windowClass;
+    std::shared_ptr<ThreadQueue> queue;
+    DWORD threadId = 0;
+    WNDPROC proc = nullptr;
+    bool unicode = false;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::wstring text;
+    std::uint32_t parent = 0;
+    std::uint32_t owner = 0;
+    bool messageOnly = false;
+    bool published = false; // in the list of top-level windows
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    std::vector<std::byte> extra;
+    std::map<std::wstring, HANDLE> properties;
+    std::map<std::type_index, std::shared_ptr<WindowExtension>> extensions;
+    RECT creationRect{};
+    State state = State::Alive;
+
+    bool IsTopLevel() const { return parent == 0 && !messageOnly && !(style & WS_CHILD); }
+};
+
+struct ProcessState {
+    std::mutex lock;
+    std::map<std::uint32_t, std::shared_ptr<Window>> windows; // in handle (creation) order
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    ATOM nextAtom = 0xC000;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    std::unordered_map<WNDPROC, bool> procedureIsUnicode;
+    std::shared_ptr<WindowBackend> backend;
+};
+
+ProcessState& State();
+
+inline std::uint32_t HandleValue(HWND hwnd) {
+    const auto value = reinterpret_cast<ULONG_PTR>(hwnd);
+    return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
+}
+inline HWND ToHwnd(std::uint32_t handle) {
+    return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(handle));
+}
+
+// A window of this process that is alive or being destroyed.
+std::shared_ptr<Window> LocalWindow(HWND hwnd);
+std::shared_ptr<Window> LocalWindowLocked(std::uint32_t handle); // State().lock held
+
+// Calls a procedure with parameters given in the caller's character set,
+// converting the text messages when the procedure uses the other one.
+LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, WPARAM wParam,
+                      LPARAM lParam, bool callerUnicode);
+// Calls the window's current procedure (on its own thread).
+LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
+                   LPARAM lParam, bool callerUnicode);
+
+// Removes, without messages, the windows of a thread that has ended.
+void ForgetWindowsOfThread(DWORD threadId);
+
+// Records a top-level window (or its new title) for other processes.
+void Publish(const Window& window);
+
+std::wstring ToWide(LPCSTR text);
+std::string ToNarrow(const std::wstring& text);
+
+} // namespace zk3x::window::detail
