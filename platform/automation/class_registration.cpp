@@ -184,6 +184,11 @@ void AddKnownClass(const ClassRegistration& reg) {
     Known().push_back(reg);
 }
 
+void ForgetKnownClass(const CLSID& clsid) {
+    std::lock_guard guard(KnownLock());
+    std::erase_if(Known(), [&](const ClassRegistration& r) { return r.clsid == clsid; });
+}
+
 std::optional<ClassRegistration> FindKnownClass(std::string_view progId) {
     std::lock_guard guard(KnownLock());
     for (const auto& known : Known())

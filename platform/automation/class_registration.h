@@ -53,6 +53,7 @@ std::optional<std::string> LocalServerCommand(const CLSID& clsid);
 
 // Classes the running program knows by itself. Thread-safe.
 void AddKnownClass(const ClassRegistration& reg);
+void ForgetKnownClass(const CLSID& clsid);
 std::optional<ClassRegistration> FindKnownClass(std::string_view progId);
 std::optional<ClassRegistration> FindKnownClass(const CLSID& clsid);
 

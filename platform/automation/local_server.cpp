@@ -69,6 +69,14 @@ void LocalServer::ServeOnce() {
         else
             ServeConnection(fd, events[i].events);
     }
+    if (checkIdle_) {
+        // The server may end once its last object is gone, but not while a
+        // client is on its way in (connected, creation not yet read).
+        checkIdle_ = false;
+        Accept();
+        if (connections_.empty() && everHadObject_ && ObjectCount() == 0 && lastReleased_)
+            lastReleased_();
+    }
     inside_ = false;
 }
 
@@ -180,6 +188,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
             } else {
                 std::lock_guard guard(objectsLock_);
                 objects_.push_back(c.object.get());
+                everHadObject_ = true;
             }
         }
         Queue(c, reply);
@@ -257,17 +266,14 @@ void LocalServer::Drop(int fd) {
     ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
     std::unique_ptr<AutomationObject> object = std::move(it->second.object);
     connections_.erase(it);
+    checkIdle_ = true;
     if (!object)
         return;
-    bool last;
     {
         std::lock_guard guard(objectsLock_);
         std::erase(objects_, object.get());
-        last = objects_.empty();
     }
     object.reset();
-    if (last && lastReleased_)
-        lastReleased_();
 }
 
 std::size_t LocalServer::ObjectCount() const {

@@ -62,7 +62,8 @@ public:
 
     // Number of live objects; any thread.
     std::size_t ObjectCount() const;
-    // Called on the serving thread after the last object went away.
+    // Called on the serving thread after the last object went away and no
+    // other client is connecting.
     void OnLastObjectReleased(std::function<void()> callback) {
         lastReleased_ = std::move(callback);
     }
@@ -105,6 +106,8 @@ private:
     UniqueFd epoll_;
     bool serving_ = false;
     bool inside_ = false; // ServeOnce is running (guards against re-entry)
+    bool checkIdle_ = false;
+    bool everHadObject_ = false;
     std::map<int, Connection> connections_;
     std::function<void()> lastReleased_;
 
