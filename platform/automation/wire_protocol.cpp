@@ -85,7 +85,8 @@ public:
         if (!U16(type) || !U32(bits) || !IsKnownVarType(type))
             return false;
         v = Variant::FromBits(static_cast<VarType>(type), bits);
-        return true;
+        // One encoding per value: an I1 is sign-extended, an Empty is 0.
+        return v.Bits() == bits;
     }
     bool Values(std::vector<Variant>& values) {
         std::uint8_t count;

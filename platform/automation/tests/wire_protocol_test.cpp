@@ -89,6 +89,8 @@ TEST(WireProtocol, MalformedBodiesAreRejected) {
         {"result text longer than the body", with(result, 16, 9)},
         {"result text over the limit", with(with(result, 16, 0xFF), 17, 0xFF)},
         {"result value an output", with(with(result, 9, 0x13), 10, 0x40)},
+        {"I1 not sign-extended", with(with(with(invoke, 11, 16), 13, 0x80), 14, 0)},
+        {"Empty with bits", with(with(invoke, 11, 0), 13, 1)},
         {"release with payload", {0x05, 0x00}},
         {"oversized", std::vector<std::uint8_t>(kMaxBody + 1, 0x05)},
     };
