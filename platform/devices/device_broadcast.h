@@ -41,6 +41,31 @@ struct DEV_BROADCAST_DEVICEINTERFACE_A {
 };
 using PDEV_BROADCAST_DEVICEINTERFACE_A = DEV_BROADCAST_DEVICEINTERFACE_A*;
 
+// The records of the other device types; Windows sends them to every window
+// whatever it registered for.
+struct DEV_BROADCAST_VOLUME {
+    DWORD dbcv_size;
+    DWORD dbcv_devicetype;
+    DWORD dbcv_reserved;
+    DWORD dbcv_unitmask;
+    WORD dbcv_flags;
+};
+
+struct DEV_BROADCAST_PORT_A {
+    DWORD dbcp_size;
+    DWORD dbcp_devicetype;
+    DWORD dbcp_reserved;
+    char dbcp_name[1]; // runs on past the structure, NUL-terminated
+};
+
+struct DEV_BROADCAST_OEM {
+    DWORD dbco_size;
+    DWORD dbco_devicetype;
+    DWORD dbco_reserved;
+    DWORD dbco_identifier;
+    DWORD dbco_suppfunc;
+};
+
 using HDEVNOTIFY = void*;
 
 namespace zk3x::devices {
@@ -51,6 +76,7 @@ struct DeviceBroadcast {
     DWORD deviceType = DBT_DEVTYP_DEVICEINTERFACE;
     GUID interfaceClass{}; // for DBT_DEVTYP_DEVICEINTERFACE
     std::string name;      // the device path, upper case as Windows sends it
+    DWORD unitMask = 0;    // for DBT_DEVTYP_VOLUME
 };
 
 // Unsubscribes when destroyed.
