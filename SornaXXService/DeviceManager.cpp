@@ -10,53 +10,21 @@
 
 namespace {
 
-// AV/C frame header: ctype, subunit address, opcode.
-constexpr BYTE kControl = 0x00;
-constexpr BYTE kStatus = 0x01;
-constexpr BYTE kNotify = 0x03;
-constexpr BYTE kAccepted = 0x09;
-constexpr BYTE kStable = 0x0C; // IMPLEMENTED/STABLE
-constexpr BYTE kInterim = 0x0F;
-constexpr BYTE kAudioSubunit = 0x08;
-constexpr BYTE kUnit = 0xFF;
-constexpr BYTE kFunctionBlock = 0xB8;
-constexpr BYTE kVendorDependent = 0x00;
-constexpr BYTE kStreamFormat = 0x2F;
+using avc::kAccepted;
+using avc::kControl;
+using avc::kInterim;
+using avc::kNotify;
+using avc::kStable;
+using avc::kStatus;
 
-// Function block operands.
-constexpr BYTE kSelectorBlock = 0x80;
-constexpr BYTE kFeatureBlock = 0x81;
-constexpr BYTE kCurrent = 0x10;
-constexpr BYTE kSelectorLength = 0x02;
-constexpr BYTE kVolumeControl = 0x02;
-constexpr BYTE kMuteControl = 0x01;
-constexpr BYTE kSelectorControl = 0x01;
-constexpr BYTE kMuted = 0x70;
-constexpr BYTE kUnmuted = 0x60;
-
-// Vendor-dependent commands: the stream-state company and the one of the rest.
-constexpr BYTE kStreamCompany[] = {0x00, 0x07, 0xF5};
-constexpr BYTE kCompany[] = {0x01, 0x02, 0x03};
-constexpr BYTE kSyncStateCommand = 0x21;
-constexpr BYTE kStoreCommand = 0x22;
-constexpr BYTE kMidiRemoteCommand = 0x23;
-constexpr BYTE kMidiControlCommand = 0x24;
-constexpr BYTE kDefaultRoutingCommand = 0x25;
-
-// Out 3/4 routing is the level of block 8: 6 routes, 0 does not.
+// Out 3/4 routing is the level of feature block 8: 6 routes, 0 does not.
 constexpr LONG kOut34Routed = 6;
+// The non-audio pass-through source, which the mixer units take on plug 5.
+constexpr DWORD kPassThroughSource = 6;
+constexpr BYTE kPassThroughPlug = 5;
 
 constexpr DWORD kFirstOutputLine = 12;
 constexpr DWORD kLastOutputLine = 16;
-
-// On the frame, only the low byte of a value travels.
-constexpr BYTE Low(DWORD value) {
-    return static_cast<BYTE>(value & 0xFF);
-}
-
-void LogTransportFailure(const char* label, DWORD result) {
-    ServerLog().Log(label, FormatString("SendFcpRequest failed(%x)", result));
-}
 
 } // namespace
 
@@ -101,15 +69,28 @@ void CDeviceManager::SetFamily(DWORD id) {
     familyId = tables->familyId;
 }
 
-bool CDeviceManager::HasFamily(std::initializer_list<DWORD> families) const {
-    return std::find(families.begin(), families.end(), familyId) != families.end();
+bool CDeviceManager::IsMixerUnit() const {
+    return familyId == family::kSorna12 || familyId == family::kSornaZ12 ||
+           familyId == family::kDm770e || familyId == family::kZk31 || familyId == family::kZk32;
 }
 
-DWORD CDeviceManager::Transact(std::initializer_list<BYTE> frame) {
-    std::copy(frame.begin(), frame.end(), request.frame);
+bool CDeviceManager::IsRackUnit() const {
+    return familyId == family::kSorna50Rack || familyId == family::kKestoMic;
+}
+
+DWORD CDeviceManager::Exchange(const FcpFrame& frame, const char* label, int expect) {
+    std::copy(frame.data(), frame.data() + frame.size(), request.frame);
     request.timeout = FCP_REQUEST_TIMEOUT;
     request.length = static_cast<DWORD>(frame.size());
-    return SendFcpRequest(request, response);
+    const DWORD result = SendFcpRequest(request, response);
+    if (result != 0) {
+        if (label)
+            ServerLog().Log(label, FormatString("SendFcpRequest failed(%x)", result));
+        return kFailure;
+    }
+    if (expect != kAnyResponse && response.frame[0] != expect)
+        return kFailure;
+    return kSuccess;
 }
 
 // ---------------------------------------------------------------------------
@@ -117,40 +98,24 @@ DWORD CDeviceManager::Transact(std::initializer_list<BYTE> frame) {
 
 DWORD CDeviceManager::GetLevel(DWORD block, DWORD channel, LONG& level) {
     LockGuard guard(UnitLock());
-    const DWORD result =
-        Transact({kStatus, kAudioSubunit, kFunctionBlock, kFeatureBlock, Low(block), kCurrent,
-                  kSelectorLength, Low(channel), kVolumeControl, 2, 0x00, 0x00});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetLevel", result);
-        return kFailure;
-    }
     // Units answer a volume STATUS with codes other than STABLE and still carry
-    // the level, so the code is not tested; the high byte is whole decibels.
-    level = static_cast<signed char>(ResponseByte(10));
+    // the level, so the code is not tested.
+    if (Exchange(FcpFrame::Volume(kStatus, block, channel), "CDeviceManager::GetLevel") != kSuccess)
+        return kFailure;
+    level = static_cast<signed char>(ResponseByte(10)); // the whole decibels
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetFBLevel(DWORD block, DWORD channel, LONG level) {
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kControl, kAudioSubunit, kFunctionBlock, kFeatureBlock,
-                                   Low(block), kCurrent, kSelectorLength, Low(channel),
-                                   kVolumeControl, 2, Low(static_cast<DWORD>(level)), 0x00});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetFBLevel", result);
-        return kFailure;
-    }
-    return kSuccess;
+    return Exchange(FcpFrame::Volume(kControl, block, channel, static_cast<DWORD>(level)),
+                    "CDeviceManager::SetFBLevel");
 }
 
 DWORD CDeviceManager::GetFBSelector(DWORD block, DWORD& value) {
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kStatus, kAudioSubunit, kFunctionBlock, kSelectorBlock,
-                                   Low(block), kCurrent, kSelectorLength, 0x00, kSelectorControl});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetFBSelector", result);
-        return kFailure;
-    }
-    if (ResponseCode() != kStable)
+    if (Exchange(FcpFrame::Selector(kStatus, block), "CDeviceManager::GetFBSelector", kStable) !=
+        kSuccess)
         return kFailure;
     value = ResponseByte(7);
     return kSuccess;
@@ -158,14 +123,8 @@ DWORD CDeviceManager::GetFBSelector(DWORD block, DWORD& value) {
 
 DWORD CDeviceManager::SetFBSelector(DWORD block, DWORD value) {
     LockGuard guard(UnitLock());
-    const DWORD result =
-        Transact({kControl, kAudioSubunit, kFunctionBlock, kSelectorBlock, Low(block), kCurrent,
-                  kSelectorLength, Low(value), kSelectorControl});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetFBSelector", result);
-        return kFailure;
-    }
-    return ResponseCode() == kAccepted ? kSuccess : kFailure;
+    return Exchange(FcpFrame::Selector(kControl, block, value), "CDeviceManager::SetFBSelector",
+                    kAccepted);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,7 +159,7 @@ DWORD CDeviceManager::SetLineLevel(DWORD lineId, LONG level) {
             return kFailure;
     } else if (channel == 1) {
         // The master channel of the block moves both sides of the pair; the
-        // right side's write then has nothing left to send.
+        // other side's write then has nothing left to send.
         if (SetFBLevel(block, 0, level) != kSuccess)
             return kFailure;
     }
@@ -215,13 +174,12 @@ DWORD CDeviceManager::GetMute(DWORD line, DWORD& mute) {
     LockGuard guard(UnitLock());
     auto& entry = valueCache[kMuteBase + line];
     if (entry.IsValid()) {
-        mute = Low(entry.value);
+        mute = FcpFrame::Low(entry.value);
         return kSuccess;
     }
-    if (Transact({kStatus, kAudioSubunit, kFunctionBlock, kFeatureBlock, block, kCurrent,
-                  kSelectorLength, channel, kMuteControl, 1, 0x00}) != 0)
+    if (Exchange(FcpFrame::Mute(kStatus, block, channel), nullptr) != kSuccess)
         return kFailure;
-    const DWORD read = ResponseByte(10) == kMuted ? 1 : 0;
+    const DWORD read = ResponseByte(10) == avc::kMuted ? 1 : 0;
     entry.Set(read);
     mute = read;
     return kSuccess;
@@ -232,14 +190,11 @@ DWORD CDeviceManager::SetMute(DWORD line, DWORD mute) {
     if (!tables->LineFor(line, block, channel))
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result =
-        Transact({kControl, kAudioSubunit, kFunctionBlock, kFeatureBlock, block, kCurrent,
-                  kSelectorLength, channel, kMuteControl, 1, Low(mute) ? kMuted : kUnmuted});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetMute", result);
+    const BYTE data = FcpFrame::Low(mute) ? avc::kMuted : avc::kUnmuted;
+    if (Exchange(FcpFrame::Mute(kControl, block, channel, data), "CDeviceManager::SetMute") !=
+        kSuccess)
         return kFailure;
-    }
-    valueCache[kMuteBase + line].Set(Low(mute));
+    valueCache[kMuteBase + line].Set(FcpFrame::Low(mute));
     return kSuccess;
 }
 
@@ -258,14 +213,11 @@ DWORD CDeviceManager::SetOutputNotify(DWORD line, bool mute) {
     if (!tables->LineFor(line, block, channel))
         return kFailure;
     // Only the units with output lines notify per channel.
-    if (!HasFamily({family::kSornaZ12, family::kZk32}))
+    if (familyId != family::kSornaZ12 && familyId != family::kZk32)
         channel = 0;
-    const DWORD result =
-        mute ? Transact({kNotify, kAudioSubunit, kFunctionBlock, kFeatureBlock, block, kCurrent,
-                         kSelectorLength, channel, kMuteControl, 1, 0x00})
-             : Transact({kNotify, kAudioSubunit, kFunctionBlock, kFeatureBlock, block, kCurrent,
-                         kSelectorLength, channel, kVolumeControl, 2, 0x00, 0x00});
-    return result == 0 && ResponseCode() == kInterim ? kSuccess : kFailure;
+    const FcpFrame frame =
+        mute ? FcpFrame::Mute(kNotify, block, channel) : FcpFrame::Volume(kNotify, block, channel);
+    return Exchange(frame, nullptr, kInterim);
 }
 
 DWORD CDeviceManager::SetLevelNotify(DWORD line) {
@@ -330,11 +282,8 @@ DWORD CDeviceManager::SetSource(DWORD destination, DWORD source) {
     BYTE block = 0;
     if (!tables->DestinationFor(destination, block))
         return kFailure;
-    // These units take the non-audio pass-through (6) on plug 5.
-    BYTE plug = Low(source);
-    if (source == 6 && HasFamily({family::kSorna12, family::kSornaZ12, family::kDm770e,
-                                  family::kZk31, family::kZk32}))
-        plug = 5;
+    const BYTE plug =
+        source == kPassThroughSource && IsMixerUnit() ? kPassThroughPlug : FcpFrame::Low(source);
     LockGuard guard(UnitLock());
     if (SetFBSelector(block, plug) != kSuccess)
         return kFailure;
@@ -344,13 +293,12 @@ DWORD CDeviceManager::SetSource(DWORD destination, DWORD source) {
 
 DWORD CDeviceManager::GetClockSource(DWORD& source) {
     DWORD block = 0;
-    if (HasFamily(
-            {family::kSorna12, family::kSornaZ12, family::kDm770e, family::kZk31, family::kZk32}))
+    if (IsMixerUnit())
         block = 4;
     else if (familyId == family::kSorna50Rack)
         block = 9;
     else if (familyId == family::kKestoMic)
-        block = 11; // read back from another block than the one it is set on
+        block = 11; // its clock is read back from another block than it is set on
     else
         return kFailure;
     LockGuard guard(UnitLock());
@@ -369,24 +317,23 @@ DWORD CDeviceManager::GetClockSource(DWORD& source) {
 
 DWORD CDeviceManager::SetClockSource(DWORD source) {
     DWORD block = 0;
-    if (HasFamily(
-            {family::kSorna12, family::kSornaZ12, family::kDm770e, family::kZk31, family::kZk32}))
+    if (IsMixerUnit())
         block = 4;
-    else if (HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    else if (IsRackUnit())
         block = 9;
     else
         return kFailure;
     LockGuard guard(UnitLock());
-    // The unit reports the new stream format once the clock has switched.
+    // Ask first to hear of the stream format that the new clock brings.
     SetStreamFormatNotiy();
-    if (SetFBSelector(block, Low(source)) != kSuccess)
+    if (SetFBSelector(block, FcpFrame::Low(source)) != kSuccess)
         return kFailure;
     clockSource.Set(source);
     return kSuccess;
 }
 
 DWORD CDeviceManager::GetExternalClock(DWORD& value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
     if (externalClock.IsValid()) {
@@ -403,7 +350,7 @@ DWORD CDeviceManager::GetExternalClock(DWORD& value) {
 }
 
 DWORD CDeviceManager::SetExternalClock(DWORD value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}) || value > 1)
+    if (!IsRackUnit() || value > 1)
         return kFailure;
     LockGuard guard(UnitLock());
     if (SetFBSelector(8, value) != kSuccess)
@@ -421,16 +368,16 @@ DWORD CDeviceManager::GetSelectorCached(DWORD block, CacheEntry<BYTE>& entry, DW
     DWORD read = 0;
     if (GetFBSelector(block, read) != kSuccess)
         return kFailure;
-    entry.Set(Low(read));
+    entry.Set(FcpFrame::Low(read));
     value = read;
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetSelectorCached(DWORD block, CacheEntry<BYTE>& entry, DWORD value) {
     LockGuard guard(UnitLock());
-    if (SetFBSelector(block, Low(value)) != kSuccess)
+    if (SetFBSelector(block, FcpFrame::Low(value)) != kSuccess)
         return kFailure;
-    entry.Set(Low(value));
+    entry.Set(FcpFrame::Low(value));
     return kSuccess;
 }
 
@@ -451,56 +398,39 @@ DWORD CDeviceManager::SetMicPreamp(DWORD value) {
 }
 
 DWORD CDeviceManager::GetMixerOut(DWORD& value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
-        return kFailure;
-    return GetSelectorCached(6, mixerOut, value);
+    return IsRackUnit() ? GetSelectorCached(6, mixerOut, value) : kFailure;
 }
 
 DWORD CDeviceManager::SetMixerOut(DWORD value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
-        return kFailure;
-    return SetSelectorCached(6, mixerOut, value);
+    return IsRackUnit() ? SetSelectorCached(6, mixerOut, value) : kFailure;
 }
 
 DWORD CDeviceManager::GetWavePlay(DWORD& value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
-        return kFailure;
-    return GetSelectorCached(7, wavePlay, value);
+    return IsRackUnit() ? GetSelectorCached(7, wavePlay, value) : kFailure;
 }
 
 DWORD CDeviceManager::SetWavePlay(DWORD value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
-        return kFailure;
-    return SetSelectorCached(7, wavePlay, value);
+    return IsRackUnit() ? SetSelectorCached(7, wavePlay, value) : kFailure;
 }
 
 DWORD CDeviceManager::GetStandaloneMode(DWORD& value) {
-    if (familyId != family::kKestoMic)
-        return kFailure;
-    return GetFBSelector(15, value);
+    return familyId == family::kKestoMic ? GetFBSelector(15, value) : kFailure;
 }
 
 DWORD CDeviceManager::SetStandaloneMode(DWORD value) {
-    if (familyId != family::kKestoMic)
-        return kFailure;
-    return SetFBSelector(15, Low(value));
+    return familyId == family::kKestoMic ? SetFBSelector(15, FcpFrame::Low(value)) : kFailure;
 }
 
 DWORD CDeviceManager::GetDigitalOutMode(DWORD& value) {
-    if (familyId != family::kKestoMic)
-        return kFailure;
-    return GetSelectorCached(13, digitalOutMode, value);
+    return familyId == family::kKestoMic ? GetSelectorCached(13, digitalOutMode, value) : kFailure;
 }
 
 DWORD CDeviceManager::SetDigitalOutMode(DWORD value) {
-    if (familyId != family::kKestoMic)
-        return kFailure;
-    return SetSelectorCached(13, digitalOutMode, value);
+    return familyId == family::kKestoMic ? SetSelectorCached(13, digitalOutMode, value) : kFailure;
 }
 
 DWORD CDeviceManager::GetOut34Routing(DWORD& value) {
-    if (!HasFamily(
-            {family::kSorna12, family::kSornaZ12, family::kDm770e, family::kZk31, family::kZk32}))
+    if (!IsMixerUnit())
         return kFailure;
     LockGuard guard(UnitLock());
     if (out34Routing.IsValid()) {
@@ -518,12 +448,9 @@ DWORD CDeviceManager::GetOut34Routing(DWORD& value) {
 
 DWORD CDeviceManager::SetOut34Routing(DWORD value) {
     LockGuard guard(UnitLock());
-    DWORD result;
-    if (HasFamily(
-            {family::kSorna12, family::kSornaZ12, family::kDm770e, family::kZk31, family::kZk32}))
-        result = SetFBLevel(8, 0, value == 1 ? kOut34Routed : 0);
-    else
-        result = SetFBLevel(0, 0, 0); // these units have no such routing
+    // The other units have no such routing and get a harmless zero volume.
+    const DWORD result =
+        IsMixerUnit() ? SetFBLevel(8, 0, value == 1 ? kOut34Routed : 0) : SetFBLevel(0, 0, 0);
     if (result != kSuccess)
         return kFailure;
     out34Routing.Set(value);
@@ -533,8 +460,12 @@ DWORD CDeviceManager::SetOut34Routing(DWORD value) {
 // ---------------------------------------------------------------------------
 // Stream, clock and vendor commands
 
-BYTE CDeviceManager::StreamSelectorByte(DWORD mask, bool& present) const {
-    present = true;
+namespace {
+
+// The stream selector of the stream-state commands; the units without a
+// family table take the command without one.
+BYTE StreamSelector(DWORD familyId, DWORD mask, bool& withSelector) {
+    withSelector = true;
     switch (familyId) {
     case family::kSorna12:
     case family::kSornaZ12:
@@ -545,236 +476,158 @@ BYTE CDeviceManager::StreamSelectorByte(DWORD mask, bool& present) const {
     case family::kSorna50Rack:
         return 0x04;
     case family::kKestoMic:
-        return mask == kEightChannelStream ? 0x08 : 0x04;
+        return mask == CDeviceManager::kEightChannelStream ? 0x08 : 0x04;
     default:
-        present = false;
+        withSelector = false;
         return 0;
     }
 }
 
+} // namespace
+
 DWORD CDeviceManager::GetStreamState(DWORD& state, DWORD mask) {
     bool withSelector = false;
-    const BYTE selector = StreamSelectorByte(mask, withSelector);
+    const BYTE selector = StreamSelector(familyId, mask, withSelector);
     LockGuard guard(UnitLock());
-    const DWORD result =
-        withSelector ? Transact({kStatus, kUnit, kVendorDependent, kStreamCompany[0],
-                                 kStreamCompany[1], kStreamCompany[2], 0x00, 0x00, selector})
-                     : Transact({kStatus, kUnit, kVendorDependent, kStreamCompany[0],
-                                 kStreamCompany[1], kStreamCompany[2], 0x00, 0x00});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetStreamState", result);
+    if (Exchange(FcpFrame::StreamState(kStatus, selector, withSelector),
+                 "CDeviceManager::GetStreamState") != kSuccess)
         return kFailure;
-    }
     // Any other answer leaves the caller's state as it was.
-    if (ResponseCode() == kStable)
+    if (response.frame[0] == kStable)
         state = ResponseByte(9);
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetStreamStateNotify(DWORD mask) {
     bool withSelector = false;
-    const BYTE selector = StreamSelectorByte(mask, withSelector);
+    const BYTE selector = StreamSelector(familyId, mask, withSelector);
     LockGuard guard(UnitLock());
-    const DWORD result =
-        withSelector ? Transact({kNotify, kUnit, kVendorDependent, kStreamCompany[0],
-                                 kStreamCompany[1], kStreamCompany[2], 0x00, 0x00, selector})
-                     : Transact({kNotify, kUnit, kVendorDependent, kStreamCompany[0],
-                                 kStreamCompany[1], kStreamCompany[2], 0x00, 0x00});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetStreamStateNotify", result);
-        return kFailure;
-    }
-    return ResponseCode() == kInterim ? kSuccess : kFailure;
+    return Exchange(FcpFrame::StreamState(kNotify, selector, withSelector),
+                    "CDeviceManager::SetStreamStateNotify", kInterim);
 }
 
 DWORD CDeviceManager::GetStreamFormat(DWORD& kind, DWORD& code) {
-    const bool unitFormat = HasFamily(
-        {family::kSorna12, family::kSornaZ12, family::kDm770e, family::kZk31, family::kZk32});
-    const bool plugFormat = HasFamily({family::kSorna50Rack, family::kKestoMic});
-    if (!unitFormat && !plugFormat) {
+    const char* label = "CDeviceManager::GetStreamFormat";
+    LockGuard guard(UnitLock());
+    if (IsMixerUnit()) {
+        if (Exchange(FcpFrame::UnitFormat(kStatus, avc::kFormatCurrent), label, kStable) !=
+            kSuccess)
+            return kFailure;
+        kind = ResponseByte(3);
+        code = ResponseByte(14);
+    } else if (IsRackUnit()) {
+        if (Exchange(FcpFrame::SubunitFormat(kStatus), label, kStable) != kSuccess)
+            return kFailure;
+        kind = ResponseByte(9);
+        code = ResponseByte(12);
+    } else {
         kind = 0;
         code = 0;
-        return kSuccess;
     }
-    LockGuard guard(UnitLock());
-    const DWORD result =
-        unitFormat
-            ? Transact({kStatus, kUnit, kStreamFormat, 0xC0, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF})
-            : Transact({kStatus, kAudioSubunit, kStreamFormat, 0xC0, 0x01, 0x02, 0x80, 0x08, 0x00,
-                        0xFF});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetStreamFormat", result);
-        return kFailure;
-    }
-    if (ResponseCode() != kStable)
-        return kFailure;
-    kind = unitFormat ? ResponseByte(3) : ResponseByte(9);
-    code = unitFormat ? ResponseByte(14) : ResponseByte(12);
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetStreamFormatNotiy() {
+    const char* label = "CDeviceManager::SetStreamFormatNotiy";
     LockGuard guard(UnitLock());
-    if (HasFamily(
-            {family::kSorna12, family::kSornaZ12, family::kDm770e, family::kZk31, family::kZk32})) {
-        DWORD result =
-            Transact({kNotify, kUnit, kStreamFormat, 0xC1, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF});
-        if (result != 0) {
-            LogTransportFailure("CDeviceManager::SetStreamFormatNotiy", result);
+    if (IsMixerUnit()) {
+        if (Exchange(FcpFrame::UnitFormat(kNotify, avc::kFormatChange), label, kInterim) !=
+            kSuccess)
             return kFailure;
-        }
-        if (ResponseCode() != kInterim)
-            return kFailure;
-        result =
-            Transact({kNotify, kUnit, kStreamFormat, 0xC0, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF});
-        if (result != 0) {
-            LogTransportFailure("CDeviceManager::SetStreamFormatNotiy", result);
-            return kFailure;
-        }
-        return ResponseCode() == kInterim ? kSuccess : kFailure;
+        return Exchange(FcpFrame::UnitFormat(kNotify, avc::kFormatCurrent), label, kInterim);
     }
-    if (HasFamily({family::kSorna50Rack, family::kKestoMic})) {
-        const DWORD result = Transact(
-            {kNotify, kAudioSubunit, kStreamFormat, 0xC0, 0x01, 0x02, 0x80, 0x08, 0x00, 0xFF});
-        if (result != 0) {
-            LogTransportFailure("CDeviceManager::SetStreamFormatNotiy", result);
-            return kFailure;
-        }
-        return ResponseCode() == kInterim ? kSuccess : kFailure;
-    }
+    if (IsRackUnit())
+        return Exchange(FcpFrame::SubunitFormat(kNotify), label, kInterim);
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetSyncStateNotify(DWORD* state) {
-    if (familyId == family::kNone || familyId == family::kSorna40 || familyId > family::kZk32)
+    if (!IsMixerUnit() && !IsRackUnit())
         return kSuccess;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kNotify, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kSyncStateCommand, 0xFF});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetSyncStateNotify", result);
+    if (Exchange(FcpFrame::Vendor(kNotify, avc::kSyncState, 0xFF),
+                 "CDeviceManager::SetSyncStateNotify") != kSuccess)
         return kFailure;
-    }
     if (state)
         *state = ResponseByte(7);
     return kSuccess;
 }
 
 DWORD CDeviceManager::GetSyncState(DWORD& state) {
-    if (familyId == family::kNone || familyId == family::kSorna40 || familyId > family::kZk32)
+    if (!IsMixerUnit() && !IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kStatus, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kSyncStateCommand, 0xFF});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetSyncState", result);
-        return kFailure;
-    }
-    if (ResponseCode() != kStable)
+    if (Exchange(FcpFrame::Vendor(kStatus, avc::kSyncState, 0xFF), "CDeviceManager::GetSyncState",
+                 kStable) != kSuccess)
         return kFailure;
     state = ResponseByte(7);
     return kSuccess;
 }
 
 DWORD CDeviceManager::StoreMixerSettings() {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic, family::kSornaZ12, family::kZk31,
-                    family::kZk32}))
+    if (!IsRackUnit() && familyId != family::kSornaZ12 && familyId != family::kZk31 &&
+        familyId != family::kZk32)
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact(
-        {kControl, kUnit, kVendorDependent, kCompany[0], kCompany[1], kCompany[2], kStoreCommand});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::StoreMixerSettings", result);
-        return kFailure;
-    }
-    return kSuccess;
+    return Exchange(FcpFrame::Vendor(kControl, avc::kStoreSettings),
+                    "CDeviceManager::StoreMixerSettings");
 }
 
 DWORD CDeviceManager::GetMidiRemoteChannel(DWORD& value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kStatus, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kMidiRemoteCommand, 0xFF});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetMidiRemoteChannel", result);
-        return kFailure;
-    }
-    if (ResponseCode() != kAccepted)
+    if (Exchange(FcpFrame::Vendor(kStatus, avc::kMidiRemoteChannel, 0xFF),
+                 "CDeviceManager::GetMidiRemoteChannel", kAccepted) != kSuccess)
         return kFailure;
     value = ResponseByte(7);
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetMidiRemoteChannel(DWORD value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kControl, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kMidiRemoteCommand, Low(value)});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetMidiRemoteChannel", result);
-        return kFailure;
-    }
-    return kSuccess;
+    return Exchange(FcpFrame::Vendor(kControl, avc::kMidiRemoteChannel, value),
+                    "CDeviceManager::SetMidiRemoteChannel");
 }
 
 DWORD CDeviceManager::GetMidiControlForCntrlXX(DWORD control, DWORD& value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kStatus, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kMidiControlCommand, Low(control)});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetMidiControlForCntrlXX", result);
-        return kFailure;
-    }
-    if (ResponseCode() != kAccepted)
+    if (Exchange(FcpFrame::Vendor(kStatus, avc::kMidiControl, control),
+                 "CDeviceManager::GetMidiControlForCntrlXX", kAccepted) != kSuccess)
         return kFailure;
     value = ResponseByte(8);
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetMidiControlForCntrlXX(DWORD control, DWORD value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kControl, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kMidiControlCommand, Low(control), Low(value)});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetMidiControlForCntrlXX", result);
-        return kFailure;
-    }
-    return kSuccess;
+    return Exchange(FcpFrame::Vendor(kControl, avc::kMidiControl, control, value),
+                    "CDeviceManager::SetMidiControlForCntrlXX");
 }
 
 DWORD CDeviceManager::GetDefaultRoutingForOutXX(DWORD output, DWORD& value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kStatus, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kDefaultRoutingCommand, Low(output), 0xFF});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::GetDefaultRoutingForOutXX", result);
-        return kFailure;
-    }
-    if (ResponseCode() != kAccepted)
+    if (Exchange(FcpFrame::Vendor(kStatus, avc::kDefaultRouting, output, 0xFF),
+                 "CDeviceManager::GetDefaultRoutingForOutXX", kAccepted) != kSuccess)
         return kFailure;
     value = ResponseByte(8);
     return kSuccess;
 }
 
 DWORD CDeviceManager::SetDefaultRoutingForOutXX(DWORD output, DWORD value) {
-    if (!HasFamily({family::kSorna50Rack, family::kKestoMic}))
+    if (!IsRackUnit())
         return kFailure;
     LockGuard guard(UnitLock());
-    const DWORD result = Transact({kControl, kUnit, kVendorDependent, kCompany[0], kCompany[1],
-                                   kCompany[2], kDefaultRoutingCommand, Low(output), Low(value)});
-    if (result != 0) {
-        LogTransportFailure("CDeviceManager::SetDefaultRoutingForOutXX", result);
-        return kFailure;
-    }
-    return kSuccess;
+    return Exchange(FcpFrame::Vendor(kControl, avc::kDefaultRouting, output, value),
+                    "CDeviceManager::SetDefaultRoutingForOutXX");
 }
 
 DWORD CDeviceManager::GetFWVersion(DWORD& version) {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "SornaXXService/FamilyTables.h"
+#include "SornaXXService/FcpFrame.h"
 #include "SornaXXService/FwaCtrl.h"
 #include "platform/base/win_types.h"
 
 #include <array>
 #include <atomic>
-#include <initializer_list>
 #include <string>
 
 // One cached setting. The value is written before the flag so that a reader on
@@ -150,14 +150,19 @@ public:
     HANDLE worker = nullptr; // the unit's notification thread
 
 private:
-    // Builds the frame in `request` and exchanges it; the caller holds the lock
-    // and reads `response` afterwards.
-    DWORD Transact(std::initializer_list<BYTE> frame);
-    BYTE ResponseCode() const { return response.frame[0]; }
+    static constexpr int kAnyResponse = -1;
+
+    // Builds the frame in `request` and exchanges it. A transport failure is
+    // logged under `label` (when there is one); success also needs the
+    // response code `expect`. The caller holds the unit lock and reads
+    // `response` afterwards.
+    DWORD Exchange(const FcpFrame& frame, const char* label, int expect = kAnyResponse);
     BYTE ResponseByte(std::size_t n) const { return response.frame[n]; }
     DWORD GetSelectorCached(DWORD block, CacheEntry<BYTE>& entry, DWORD& value);
     DWORD SetSelectorCached(DWORD block, CacheEntry<BYTE>& entry, DWORD value);
     DWORD SetOutputNotify(DWORD line, bool mute);
-    BYTE StreamSelectorByte(DWORD mask, bool& present) const;
-    bool HasFamily(std::initializer_list<DWORD> families) const;
+    // Families 1 and 5 to 8, and families 2 and 3: each group shares its clock
+    // selector, stream-format command and the settings only it has.
+    bool IsMixerUnit() const;
+    bool IsRackUnit() const;
 };
