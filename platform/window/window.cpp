@@ -160,9 +160,16 @@ LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, W
         return CopyOut(ToNarrow(buffer.data()), reinterpret_cast<LPSTR>(lParam), wParam);
     }
     case WM_GETTEXTLENGTH: {
+        // The length in the other character set is found from the text.
         const LRESULT length = proc(hwnd, message, wParam, lParam);
-        if (callerUnicode || length <= 0)
-            return length; // UTF-8 bytes are at least as many as characters
+        if (length <= 0)
+            return length;
+        if (callerUnicode) {
+            std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+            proc(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+            buffer.back() = '\0';
+            return static_cast<LRESULT>(zk3x::base::FromUtf8(buffer.data()).size());
+        }
         std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
         proc(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
         buffer.back() = L'\0';
@@ -557,8 +564,9 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
 std::shared_ptr<Window> RequireLocal(HWND hwnd) {
     auto window = LocalWindow(hwnd);
     if (!window) {
-        if (HandleValue(hwnd) != 0 && OwnerOfHandle(HandleValue(hwnd)))
-            SetLastError(ERROR_ACCESS_DENIED);
+        auto owner = HandleValue(hwnd) != 0 ? OwnerOfHandle(HandleValue(hwnd)) : std::nullopt;
+        if (owner && owner->pid != ::getpid())
+            SetLastError(ERROR_ACCESS_DENIED); // another process's window
         else
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     }

@@ -1,0 +1,239 @@
+#include "platform/base/last_error.h"
+#include "platform/base/user_dirs.h"
+#include "platform/base/win_errors.h"
+#include "platform/window/event_loop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/tests/test_support.h"
+#include "platform/window/window.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace zk3x::window::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The peer program (window_peer.cpp), started beside this test binary.
+class Peer {
+public:
+    explicit Peer(const std::string& title) {
+        const auto program =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "window_test_peer";
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string programText = program.string();
+        char* argv[] = {programText.data(), const_cast<char*>(title.c_str()), nullptr};
+        if (posix_spawn(&pid_, programText.c_str(), &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        output_ = ::fdopen(out[0], "r");
+        const std::string ready = Line();
+        if (ready.rfind("ready ", 0) == 0)
+            hwnd_ = reinterpret_cast<HWND>(std::stoull(ready.substr(6)));
+    }
+    ~Peer() {
+        Kill();
+        if (output_ != nullptr)
+            std::fclose(output_);
+    }
+    HWND Hwnd() const { return hwnd_; }
+    pid_t Pid() const { return pid_; }
+
+    // The next line the peer printed ("" at its end).
+    std::string Line() {
+        char buffer[256];
+        if (output_ == nullptr || std::fgets(buffer, sizeof buffer, output_) == nullptr)
+            return "";
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        return line;
+    }
+    void Kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    int Wait() {
+        int status = 0;
+        if (pid_ > 0)
+            ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+    HWND hwnd_ = nullptr;
+};
+
+class CrossProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Recorder::Instance().Reset();
+        ASSERT_NE(peer_.Hwnd(), nullptr);
+    }
+    void TearDown() override { Recorder::Instance().Reset(); }
+    Peer peer_{"ZK31/ZK32 ASIO"};
+};
+
+TEST_F(CrossProcessTest, FindWindowSeesTheOtherProcessesWindow) {
+    EXPECT_EQ(FindWindowA(nullptr, "ZK31/ZK32 ASIO"), peer_.Hwnd());
+    EXPECT_EQ(FindWindowW(L"windowpeer", nullptr), peer_.Hwnd());
+    EXPECT_EQ(FindWindowA("Recorder", "ZK31/ZK32 ASIO"), nullptr);
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(peer_.Hwnd(), &pid), 0u);
+    EXPECT_EQ(pid, static_cast<DWORD>(peer_.Pid()));
+    char title[32];
+    EXPECT_EQ(GetWindowTextA(peer_.Hwnd(), title, 32), 14);
+    EXPECT_STREQ(title, "ZK31/ZK32 ASIO");
+    EXPECT_TRUE(IsWindow(peer_.Hwnd()));
+    HWND mine = CreateRecorder(L"mine");
+    EXPECT_NE(mine, peer_.Hwnd());
+    DestroyWindow(mine);
+}
+
+TEST_F(CrossProcessTest, PostedSystemCommandsReachTheOlderInstance) {
+    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0));
+    EXPECT_EQ(peer_.Line(), "syscommand 61728");
+    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0));
+    EXPECT_EQ(peer_.Line(), "syscommand 61536");
+    EXPECT_EQ(peer_.Line(), "destroyed");
+    EXPECT_EQ(peer_.Wait(), 0);
+    EXPECT_EQ(FindWindowA(nullptr, "ZK31/ZK32 ASIO"), nullptr);
+}
+
+TEST_F(CrossProcessTest, CopyDataIsCopiedAcrossAndTheResultComesBack) {
+    struct Case {
+        ULONG_PTR kind;
+        std::vector<unsigned char> payload;
+    } cases[] = {
+        {3, {1, 0, 0, 0, 0xEC, 0xFF, 0xFF, 0xFF}}, // {device 1, -20}
+        {0, {}},
+        {7, std::vector<unsigned char>(1 << 20, 0x5A)},
+    };
+    for (auto& c : cases) {
+        COPYDATASTRUCT data{c.kind, static_cast<DWORD>(c.payload.size()),
+                            c.payload.empty() ? nullptr : c.payload.data()};
+        const unsigned long long sum = std::accumulate(c.payload.begin(), c.payload.end(), 0ull);
+        const LRESULT result =
+            SendMessageA(peer_.Hwnd(), WM_COPYDATA, c.kind, reinterpret_cast<LPARAM>(&data));
+        EXPECT_EQ(result, static_cast<LRESULT>(c.kind * 1000000 + sum));
+        EXPECT_EQ(peer_.Line(), "copydata " + std::to_string(c.kind) + " " +
+                                    std::to_string(c.payload.size()) + " " + std::to_string(sum));
+    }
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 21, 0), 42); // plain numbers cross too
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(
+        SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 1, 5, 0, SMTO_ABORTIFHUNG, 10000, &result));
+    EXPECT_EQ(result, 10u);
+}
+
+TEST_F(CrossProcessTest, ASendBackWhileWaitingIsServed) {
+    HWND mine = CreateRecorder(L"client");
+    std::string seen;
+    Recorder::Instance().SetHandler([&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+        if (m != WM_COPYDATA)
+            return false;
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(l);
+        seen.assign(static_cast<const char*>(data->lpData), data->cbData);
+        *r = 40;
+        return true;
+    });
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
+    EXPECT_EQ(seen, "back");
+    DestroyWindow(mine);
+}
+
+TEST_F(CrossProcessTest, PointersDoNotCross) {
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    char byte = 1;
+    COPYDATASTRUCT data{1, 1, &byte};
+    EXPECT_FALSE(PostMessageA(peer_.Hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+    EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 1, 0), 2); // the peer is unharmed
+}
+
+TEST_F(CrossProcessTest, SendTimesOutOnABusyReceiver) {
+    DWORD_PTR result = 5;
+    SetLastError(0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(
+        SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 3, 2000, 0, SMTO_NORMAL, 100, &result));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(result, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
+TEST_F(CrossProcessTest, SendToAKilledProcessFailsAtOnce) {
+    const HWND hwnd = peer_.Hwnd();
+    peer_.Kill();
+    SetLastError(0);
+    const auto start = std::chrono::steady_clock::now();
+    char byte = 1;
+    COPYDATASTRUCT data{1, 1, &byte};
+    EXPECT_EQ(SendMessageA(hwnd, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&data)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_FALSE(PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0));
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(FindWindowA(nullptr, "ZK31/ZK32 ASIO"), nullptr); // its record is stale
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+int ConnectTo(pid_t pid) {
+    const auto path = zk3x::base::RuntimeDir() / "windows" / (std::to_string(pid) + ".sock");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(CrossProcessTest, MalformedFramesCloseOnlyTheirConnection) {
+    const std::vector<std::string> garbage{
+        std::string("GET / HTTP/1.1\r\n\r\n"),
+        std::string("ZKWM\x01\x00\x01\x00\xFF\xFF\xFF\x7F\x01\x00\x00\x00", 16), // huge
+        std::string("ZKWM\x01\x00\x05\x00\x00\x00\x00\x00\x01\x00\x00\x00", 16), // a reply
+    };
+    for (const auto& bytes : garbage) {
+        const int fd = ConnectTo(peer_.Pid());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        char buffer[16];
+        timeval wait{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        EXPECT_EQ(::read(fd, buffer, sizeof buffer), 0); // closed by the receiver
+        ::close(fd);
+    }
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 4, 0), 8);
+}
+
+} // namespace
