@@ -5,6 +5,7 @@
 #include "platform/base/user_dirs.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/fwa_driver.h"
+#include "platform/settings/registry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -234,6 +235,7 @@ Simulator::Simulator(Options options) : options_(std::move(options)) {
             remembered_ = std::move(*loaded);
     std::vector<DeviceBroadcast> ignored;
     std::lock_guard guard(lock_);
+    staticPresent_ = ConfiguredStaticDevicePresent();
     for (auto& part : SplitUnits(options_.units ? *options_.units : ConfiguredUnits())) {
         auto colon = part.find(':');
         const auto* model = ModelByShortName(part.substr(0, colon));
@@ -1086,7 +1088,7 @@ void Simulator::Reset(const std::string& units) {
         units_.clear();
         remembered_ = PersistentState{};
         foreignAudio_.clear();
-        staticPresent_ = true;
+        staticPresent_ = ConfiguredStaticDevicePresent();
         faults_.clear();
         log_.clear();
         nextEntryId_ = 0x1001;
@@ -1187,6 +1189,22 @@ Simulator& TheSimulator() {
     return *TheSimulatorPointer();
 }
 
+std::optional<std::string> UnitsFromRegistry() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<std::string> units;
+    char text[2048];
+    DWORD size = sizeof text;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExA(key, kUnitsValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ && size > 0)
+        units = std::string(text, strnlen(text, size));
+    RegCloseKey(key);
+    return units;
+}
+
 std::string ConfiguredUnits() {
     if (const char* value = std::getenv("ZK3X_SIM_UNITS"))
         return value;
@@ -1195,10 +1213,15 @@ std::string ConfiguredUnits() {
         std::lock_guard guard(ReaderLock());
         reader = UnitsReader();
     }
-    if (reader)
-        if (auto setting = reader(); setting && !setting->empty())
-            return *setting;
+    const auto setting = reader ? reader() : UnitsFromRegistry();
+    if (setting && !setting->empty())
+        return *setting;
     return kDefaultUnits;
+}
+
+bool ConfiguredStaticDevicePresent() {
+    const char* value = std::getenv("ZK3X_SIM_STATIC");
+    return value == nullptr || std::string_view(value) != "0";
 }
 
 void SetUnitsSettingReader(std::function<std::optional<std::string>()> reader) {

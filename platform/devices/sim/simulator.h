@@ -241,13 +241,18 @@ private:
 Simulator& TheSimulator();
 std::shared_ptr<Simulator> TheSimulatorPointer();
 
-// The unit list that the process's simulator starts with: the environment
-// variable ZK3X_SIM_UNITS when it is set (even empty), otherwise the setting
-// read by the installed reader, otherwise one ZK32 unit.
+// The unit list that a simulator starts with: the environment variable
+// ZK3X_SIM_UNITS when it is set (even empty), otherwise the setting (the
+// string value "Units" under HKEY_CURRENT_USER\Software\KORVEL
+// Corporation\ZK3xSimulator), otherwise one ZK32 unit.
 std::string ConfiguredUnits();
-// Where the setting comes from (the settings store, once the program wires it
-// up); an empty result means "not set".
+// Replaces the registry as the source of the setting (null brings it back);
+// an empty or null result means "not set".
 void SetUnitsSettingReader(std::function<std::optional<std::string>()> reader);
+inline constexpr const char* kSettingsKey = "Software\\KORVEL Corporation\\ZK3xSimulator";
+inline constexpr const char* kUnitsValue = "Units";
+// The control device is there at start unless ZK3X_SIM_STATIC is "0".
+bool ConfiguredStaticDevicePresent();
 
 inline constexpr const char* kDefaultUnits = "zk32:0001A2B3C4D5E6F7";
 

@@ -4,6 +4,7 @@
 #include "platform/devices/setupapi.h"
 #include "platform/devices/sim_control.h"
 #include "platform/devices/tests/sim_test_support.h"
+#include "platform/settings/registry.h"
 
 #include <cstring>
 #include <fstream>
@@ -262,7 +263,9 @@ TEST_F(Life, ForeignAudioAndOtherDeviceTypes) {
     EXPECT_EQ(seen[3].deviceType, DBT_DEVTYP_VOLUME);
 }
 
-TEST(SimulatorStart, UnitsFromTheEnvironmentAndTheDefault) {
+class SimulatorStart : public SimTest {};
+
+TEST_F(SimulatorStart, UnitsFromTheEnvironmentTheSettingAndTheDefault) {
     auto make = [] { return sim::Simulator::Create({}); };
     ::setenv("ZK3X_SIM_UNITS", "zk32:0001A2B3C4D5E6F7, zk31:00AA00BB00CC00DD,bogus,kesto", 1);
     auto units = make()->Units();
@@ -276,11 +279,29 @@ TEST(SimulatorStart, UnitsFromTheEnvironmentAndTheDefault) {
     sim::SetUnitsSettingReader([] { return std::optional<std::string>("sorna50:5050"); });
     EXPECT_EQ(make()->Units().at(0).model, "sorna50");
     sim::SetUnitsSettingReader(nullptr);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, sim::kSettingsKey, 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char value[] = "dm770e:0000000000000770,zk32";
+    ASSERT_EQ(RegSetValueExA(key, sim::kUnitsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                             sizeof value),
+              ERROR_SUCCESS);
+    units = make()->Units();
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].family, 6);
+    EXPECT_EQ(units[1].uniqueId, "00A0DE0000000001"); // made up for a unit without one
+    ASSERT_EQ(RegDeleteValueA(key, sim::kUnitsValue), ERROR_SUCCESS);
+    RegCloseKey(key);
     units = make()->Units();
     ASSERT_EQ(units.size(), 1u);
     EXPECT_EQ(units[0].model, "zk32");
     EXPECT_EQ(units[0].devicePath,
               "\\\\?\\1394#korvel&zk32#0001a2b3c4d5e6f7#{b0a71ee0-ade1-4149-a0cb-154fbc5be26e}");
+    ::setenv("ZK3X_SIM_STATIC", "0", 1);
+    EXPECT_FALSE(make()->Driver().staticDevicePresent);
+    ::unsetenv("ZK3X_SIM_STATIC");
+    EXPECT_TRUE(make()->Driver().staticDevicePresent);
 }
 
 TEST(SimulatorState, TheHardwareOutlivesASimulatorInstance) {
