@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -174,9 +175,12 @@ DWORD CFwaCtrl::ReadNotification(FcpResponse& response) {
 }
 
 DWORD CFwaCtrl::SetNotifyEvent(HANDLE event) {
-    static_assert(sizeof(HANDLE) == 8, "the driver takes the event as an 8-byte handle value");
-    HANDLE value = event;
-    return SynchronousRequest(IOCTL_FWA_SET_NOTIFY_EVENT, &value, sizeof(value), nullptr, 0,
+    // The driver takes the handle value as a 64-bit little-endian number.
+    const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(event));
+    LeWord input[2];
+    input[0] = static_cast<DWORD>(value);
+    input[1] = static_cast<DWORD>(value >> 32);
+    return SynchronousRequest(IOCTL_FWA_SET_NOTIFY_EVENT, input, sizeof(input), nullptr, 0,
                               nullptr);
 }
 

@@ -1,6 +1,10 @@
+#include "SornaXXService/FcpFrame.h"
 #include "SornaXXService/FwaCtrl.h"
 #include "SornaXXService/FwaStaticDevice.h"
 #include "SornaXXService/tests/SimulatedUnitTest.h"
+#include "platform/base/event.h"
+#include "platform/base/kernel_object.h"
+#include "platform/base/wait.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/driver_backend.h"
 #include "platform/settings/profile.h"
@@ -144,6 +148,28 @@ TEST_F(FwaCtrlTest, OpenOfAMissingDeviceFails) {
     EXPECT_FALSE(ctrl_.IsOpen());
 }
 
+TEST_F(FwaCtrlTest, FailureAfterTheDeviceOpenedClosesIt) {
+    const std::size_t handles = base::OpenHandleCount();
+    base::testing::FailEventCreations(1);
+    EXPECT_EQ(ctrl_.OpenByIndex(0, set_.get(), &GUID_FWA_DEVICE_INTERFACE), FWA_E_NO_EVENT);
+    EXPECT_FALSE(ctrl_.IsOpen());
+    EXPECT_EQ(ctrl_.GetDevicePath(), nullptr);
+    EXPECT_EQ(base::OpenHandleCount(), handles);
+
+    ASSERT_EQ(ctrl_.OpenByIndex(0, set_.get(), &GUID_FWA_DEVICE_INTERFACE), 0u);
+    ReadBlockRequest block{};
+    block.addressLow = 0xC8020000;
+    block.addressHigh = 0xFFFF;
+    block.length = 104;
+    BYTE data[104];
+    DWORD bytes = 0;
+    base::testing::FailEventCreations(1);
+    EXPECT_EQ(ctrl_.ReadBlock(block, data, sizeof(data), &bytes, INFINITE), FWA_E_NO_EVENT);
+    EXPECT_EQ(ctrl_.ReadBlock(block, data, sizeof(data), &bytes, INFINITE), 0u);
+    ctrl_.Close();
+    EXPECT_EQ(base::OpenHandleCount(), handles);
+}
+
 TEST_F(FwaCtrlTest, RequestsOnAClosedChannelNeverReachTheDriver) {
     FcpRequest request = StreamStateStatus();
     FcpResponse response{};
@@ -177,6 +203,36 @@ TEST_F(FwaCtrlTest, DriverErrorsPassThrough) {
     EXPECT_EQ(ctrl_.SendFcpRequest(request, response), ERROR_GEN_FAILURE);
     // An empty notification queue is an error of the driver's.
     EXPECT_NE(ctrl_.ReadNotification(response), 0u);
+}
+
+TEST_F(FwaCtrlTest, UnsolicitedFramesSetTheNotifyEventAndQueue) {
+    ASSERT_EQ(ctrl_.OpenByIndex(0, set_.get(), &GUID_FWA_DEVICE_INTERFACE), 0u);
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    ASSERT_EQ(ctrl_.SetNotifyEvent(event), 0u);
+
+    const FcpFrame notify = FcpFrame::Volume(avc::kNotify, 1, 1); // output 1's level
+    FcpRequest request{};
+    std::copy(notify.data(), notify.data() + notify.size(), request.frame);
+    request.timeout = FCP_REQUEST_TIMEOUT;
+    request.length = static_cast<DWORD>(notify.size());
+    FcpResponse response{};
+    ASSERT_EQ(ctrl_.SendFcpRequest(request, response), 0u);
+    EXPECT_EQ(response.frame[0], avc::kInterim);
+
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -5));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    ASSERT_EQ(ctrl_.ReadNotification(response), 0u);
+    EXPECT_EQ(response.frame[0], 0x0D); // CHANGED
+    EXPECT_EQ(response.frame[2], 0xB8);
+    EXPECT_EQ(static_cast<signed char>(response.frame[10]), -5);
+    EXPECT_NE(ctrl_.ReadNotification(response), 0u); // the queue is empty again
+
+    ASSERT_EQ(ctrl_.ClearNotifyEvent(), 0u);
+    ASSERT_EQ(ctrl_.SendFcpRequest(request, response), 0u);
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -6));
+    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(event);
 }
 
 TEST_F(FwaCtrlTest, PendingFcpTransactionIsWaitedForWithoutLimit) {
