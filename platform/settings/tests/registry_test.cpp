@@ -198,6 +198,44 @@ TEST_F(Registry, WideFormsReadWhatTheNarrowFormsWroteAndBack) {
     EXPECT_EQ(nameLength, 11u);
 }
 
+TEST_F(Registry, WideFormsForKeys) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvin Electronic GmbH\\Cool Colors",
+                              0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              kOk);
+    RegKey colors(key);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    for (const wchar_t* name : {L"User sets", L"Default sets", L"Ünicode"}) {
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(key, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+                  kOk);
+        RegCloseKey(sub);
+    }
+    std::vector<std::wstring> names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[32];
+        DWORD length = 32;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != kOk)
+            break;
+        EXPECT_EQ(length, std::wcslen(name));
+        names.emplace_back(name);
+    }
+    // Subkeys come in name order, letter case aside.
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Default sets", L"User sets", L"Ünicode"}));
+    DWORD maxKey = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxKey, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
+              kOk);
+    EXPECT_EQ(maxKey, 12u);
+    EXPECT_EQ(RegDeleteKeyW(key, L"ünicode"), kOk);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, L"software\\quorvin electronic gmbh"), kOk);
+    EXPECT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvin Electronic GmbH", 0, KEY_READ, &key),
+        kNotFound);
+}
+
 TEST_F(Registry, SmallBuffersGetMoreDataWithTheSizeNeeded) {
     RegKey key = Create("Capacity");
     const std::string set(24, '\x5a');
