@@ -1,18 +1,20 @@
 #include "platform/automation/client_wait.h"
 
+#include "platform/window/event_loop.h"
+
 #include <cerrno>
 #include <poll.h>
 
 namespace zk3x::automation {
 
 bool WaitReadable(int fd, DWORD timeoutMs) {
-    pollfd p{fd, POLLIN, 0};
-    const int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs);
     for (;;) {
-        const int n = ::poll(&p, 1, timeout);
-        if (n < 0 && errno == EINTR)
+        const int revents = zk3x::window::WaitForFdServingSends(fd, POLLIN, timeoutMs);
+        if (revents < 0 && errno == EINTR)
             continue;
-        return n != 0;
+        // An error of the wait itself counts as readable: the read that
+        // follows finds out what is wrong with the socket.
+        return revents != 0;
     }
 }
 

@@ -3,9 +3,11 @@
 #include "platform/automation/automation_log.h"
 #include "platform/automation/dispatch_error.h"
 #include "platform/automation/guid_string.h"
+#include "platform/window/event_loop.h"
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -25,7 +27,7 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 
 LocalServer::LocalServer(const CLSID& clsid, ObjectFactory factory)
     : clsid_(clsid), factory_(std::move(factory)), socketPath_(ServerSocketPath(clsid)),
-      epoll_(::epoll_create1(EPOLL_CLOEXEC)) {}
+      epoll_(::epoll_create1(EPOLL_CLOEXEC)), sender_(WindowNotificationSender()) {}
 
 LocalServer::~LocalServer() {
     Shutdown();
@@ -78,6 +80,11 @@ void LocalServer::ServeOnce() {
             lastReleased_();
     }
     inside_ = false;
+}
+
+void LocalServer::AttachTo(zk3x::window::EventLoop& loop) {
+    loop.WatchFd(WaitFd(), POLLIN, [this](int, short) { ServeOnce(); });
+    attached_ = &loop;
 }
 
 void LocalServer::Accept() {
@@ -311,6 +318,10 @@ void LocalServer::NotifyAll(DWORD kind, DWORD device, DWORD value) const {
 }
 
 void LocalServer::Shutdown() {
+    if (attached_ != nullptr) {
+        attached_->Unwatch(WaitFd());
+        attached_ = nullptr;
+    }
     // Replies already made (the answer to a call that ended the server)
     // still go out if the client takes them.
     for (auto& [fd, c] : connections_)

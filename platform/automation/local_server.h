@@ -34,8 +34,10 @@ namespace zk3x::automation {
 using NotificationSender =
     std::function<bool(DWORD window, DWORD kind, std::span<const std::uint8_t, 8> payload)>;
 
-// Sends WM_COPYDATA through the window core, waiting at most 10 seconds.
-NotificationSender WindowNotificationSender();
+// Sends WM_COPYDATA through the window core; a client that has not handled
+// it within the time-out is skipped (and logged).
+inline constexpr UINT kNotificationTimeoutMs = 10000;
+NotificationSender WindowNotificationSender(UINT timeoutMs = kNotificationTimeoutMs);
 
 class LocalServer {
 public:
@@ -110,6 +112,7 @@ private:
     bool everHadObject_ = false;
     std::map<int, Connection> connections_;
     std::function<void()> lastReleased_;
+    zk3x::window::EventLoop* attached_ = nullptr;
 
     // Live objects in creation order; NotifyAll walks it from other threads.
     mutable std::mutex objectsLock_;

@@ -40,6 +40,7 @@ std::optional<std::string> ReadDefault(const std::string& path, const char* name
 class ActivationTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Unregister();
         SetActivationLimits({10000ms, 1000ms});
         server_ = OwnProgramDir() / kTestServerProgram;
         ASSERT_TRUE(std::filesystem::exists(server_)) << server_;
@@ -54,6 +55,14 @@ protected:
         }
         SetActivationLimits({});
         ForgetKnownClass(kTestClsid);
+        Unregister();
+    }
+    static void Unregister() {
+        for (const std::string& key :
+             {std::string(kTestProgId), "CLSID\\" + GuidToString(kTestClsid),
+              "TypeLib\\" + GuidToString(kTestTypeLib),
+              "Interface\\" + GuidToString(kTestInterface)})
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
     }
     void RegisterWith(const std::string& extra = "") {
         ASSERT_TRUE(RegisterLocalServer(TestRegistration(), server_));
@@ -75,7 +84,7 @@ protected:
         return pid;
     }
 
-    ScratchDirs dirs_;
+    ScratchDirs& dirs_ = ProcessScratchDirs();
     std::filesystem::path server_;
     std::set<pid_t> pids_;
 };

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 class LocalServerTest : public ::testing::Test {
 protected:
-    ScratchDirs dirs_;
+    ScratchDirs& dirs_ = ProcessScratchDirs();
 };
 
 template <class F> bool Eventually(F condition, std::chrono::milliseconds limit = 3000ms) {
@@ -282,6 +282,8 @@ TEST_F(LocalServerTest, PeersOfAnotherUserAreRefused) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (auto p = path.parent_path(); p != dirs_.Root().parent_path(); p = p.parent_path())
+        ::chmod(p.c_str(), 0700);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(server.Created(), 0);

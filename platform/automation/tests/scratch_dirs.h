@@ -1,5 +1,7 @@
-// Private settings and runtime folders for one test, so that sockets, the
-// registry and named objects of parallel tests never meet.
+// Private settings and runtime folders for the test process, so that
+// sockets, the registry and named objects of parallel tests never meet. One
+// set per process: the window core keeps the runtime folder it started with,
+// so the folders must not change between the tests of one process.
 #pragma once
 
 #include <cstdlib>
@@ -31,5 +33,11 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// Made by the first test of the process that asks; removed at exit.
+inline ScratchDirs& ProcessScratchDirs() {
+    static ScratchDirs dirs;
+    return dirs;
+}
 
 } // namespace zk3x::automation::test
