@@ -37,11 +37,11 @@ RegKey Profile::GetAppRegistryKey() const {
 
 RegKey Profile::GetSectionKey(std::string_view section) const {
     RegKey key;
-    if (section.empty())
-        return key;
-    RegKey app = GetAppRegistryKey();
-    if (app)
-        key.Create(app.Get(), std::string(section).c_str(), KEY_READ | KEY_WRITE);
+    const std::string path = AppPath();
+    // One call for the whole path: the parents are created on the way.
+    if (!path.empty() && !section.empty())
+        key.Create(HKEY_CURRENT_USER, (path + "\\" + std::string(section)).c_str(),
+                   KEY_READ | KEY_WRITE);
     return key;
 }
 
