@@ -1,12 +1,12 @@
-#include <algorithm>
-#include <cstring>
-#include <memory>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/ui/gdi/device_context.h"
 #include "platform/ui/gdi/surface_dc.h"
 #include "platform/ui/gdi/wingdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 using namespace zk3x::gdi;
 
@@ -56,7 +56,7 @@ HBITMAP Fail(DWORD error) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     if (width < 0 || height < 0 || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32))
@@ -77,7 +77,8 @@ HBITMAP CreateBitmapIndirect(const BITMAP* bitmap) {
     if (bitmap->bmWidth > 0 && bitmap->bmHeight > 0 && bitmap->bmBits != nullptr) {
         // The row length given must hold a row; a shorter one would read past
         // the caller's rows.
-        const LONG need = bitmap->bmBitsPixel == 1 ? (bitmap->bmWidth + 7) / 8 : bitmap->bmWidth * 4;
+        const LONG need =
+            bitmap->bmBitsPixel == 1 ? (bitmap->bmWidth + 7) / 8 : bitmap->bmWidth * 4;
         if (bitmap->bmWidthBytes < need)
             return Fail(ERROR_INVALID_PARAMETER);
         HBITMAP h = CreateBitmap(bitmap->bmWidth, bitmap->bmHeight, bitmap->bmPlanes,
@@ -172,7 +173,8 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     const int rows = n / rowBytes;
     std::vector<BYTE> packed(static_cast<std::size_t>(total));
     PackRows(s, packed.data(), rowBytes);
-    std::memcpy(packed.data(), bits, static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowBytes));
+    std::memcpy(packed.data(), bits,
+                static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowBytes));
     UnpackRows(s, packed.data(), rowBytes);
     return rows * rowBytes;
 }

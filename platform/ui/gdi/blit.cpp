@@ -1,11 +1,11 @@
-#include <algorithm>
-#include <cmath>
-#include <memory>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/ui/gdi/raster.h"
 #include "platform/ui/gdi/wingdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 using namespace zk3x::gdi;
 
@@ -49,10 +49,9 @@ BOOL Blit(HDC dest, int x, int y, int w, int h, HDC source, int xs, int ys, int 
         if (canvas->Mono())
             pattern = MonoFromPixel(pattern);
     }
-    StretchPixels(*canvas, d.x, d.y, w, h, *picture, s.x + src->origin.x, s.y + src->origin.y, ws,
-                  hs, [&](Pixel raw, Pixel& out) {
-                      canvas->Put(out, Rop3(index, pattern, map.Map(raw), out));
-                  });
+    StretchPixels(
+        *canvas, d.x, d.y, w, h, *picture, s.x + src->origin.x, s.y + src->origin.y, ws, hs,
+        [&](Pixel raw, Pixel& out) { canvas->Put(out, Rop3(index, pattern, map.Map(raw), out)); });
     return TRUE;
 }
 
@@ -63,13 +62,17 @@ bool SourceInside(const DeviceContext& src, POINT s, int ws, int hs) {
     return l >= 0 && t >= 0 && l + ws <= src.surface->Width() && t + hs <= src.surface->Height();
 }
 
-inline unsigned Div255(unsigned v) { return (v + 127) / 255; }
+inline unsigned Div255(unsigned v) {
+    return (v + 127) / 255;
+}
 
 struct Color16 {
     double r, g, b, a;
 };
 
-Color16 VertexColor(const TRIVERTEX& v) { return Color16{double(v.Red), double(v.Green), double(v.Blue), double(v.Alpha)}; }
+Color16 VertexColor(const TRIVERTEX& v) {
+    return Color16{double(v.Red), double(v.Green), double(v.Blue), double(v.Alpha)};
+}
 
 Pixel PixelFrom16(double r, double g, double b, double a) {
     auto c = [](double v) {
@@ -104,7 +107,8 @@ void GradientRect(const DeviceContext& dc, const Canvas& canvas, const TRIVERTEX
     } else {
         std::vector<Pixel> row(static_cast<std::size_t>(box.right - box.left));
         for (int x = box.left; x < box.right; ++x)
-            row[static_cast<std::size_t>(x - box.left)] = canvas.surface->Store(colorAt(x - r.left));
+            row[static_cast<std::size_t>(x - box.left)] =
+                canvas.surface->Store(colorAt(x - r.left));
         for (int y = box.top; y < box.bottom; ++y)
             canvas.ForEachPixel(y, box.left, box.right, [&](int x, Pixel& out) {
                 out = row[static_cast<std::size_t>(x - box.left)];
@@ -156,7 +160,7 @@ void GradientTriangle(const DeviceContext& dc, const Canvas& canvas, const TRIVE
     }
 }
 
-}  // namespace
+} // namespace
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource,
             DWORD rop) {
@@ -206,8 +210,8 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, U
     return TRUE;
 }
 
-BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int xSource,
-                int ySource, int widthSource, int heightSource, BLENDFUNCTION blend) {
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int widthSource, int heightSource, BLENDFUNCTION blend) {
     auto dst = LookupDC(dest);
     auto src = LookupDC(source);
     if (!dst || !src || !src->surface)

@@ -1,12 +1,12 @@
-#include <algorithm>
-#include <memory>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/ui/gdi/raster.h"
 #include "platform/ui/gdi/surface_dc.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
+
+#include <algorithm>
+#include <memory>
 
 using namespace zk3x::gdi;
 
@@ -31,7 +31,7 @@ bool SetRegionObject(HRGN handle, const Region& region) {
     return true;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi
 
 namespace {
 
@@ -56,7 +56,7 @@ int SetClip(DeviceContext& dc, std::optional<Region> clip) {
     return dc.EffectiveClip().Kind();
 }
 
-}  // namespace
+} // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     return CreateRegionObject(Region(NormalisedRect(RECT{left, top, right, bottom})));
@@ -104,11 +104,21 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
         return ERROR;
     Region::Op op;
     switch (mode) {
-    case RGN_AND: op = Region::Op::And; break;
-    case RGN_OR: op = Region::Op::Or; break;
-    case RGN_XOR: op = Region::Op::Xor; break;
-    case RGN_DIFF: op = Region::Op::Diff; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return ERROR;
+    case RGN_AND:
+        op = Region::Op::And;
+        break;
+    case RGN_OR:
+        op = Region::Op::Or;
+        break;
+    case RGN_XOR:
+        op = Region::Op::Xor;
+        break;
+    case RGN_DIFF:
+        op = Region::Op::Diff;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return ERROR;
     }
     d->region = Region::Combine(a->region, b->region, op);
     return d->region.Kind();
@@ -179,8 +189,8 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
     // The frame is what the region loses when it is shrunk by the frame's
     // width and height from every side.
     Region inner = r->region;
-    for (auto [dx, dy] : {std::pair{width, 0}, std::pair{-width, 0}, std::pair{0, height},
-                          std::pair{0, -height}}) {
+    for (auto [dx, dy] :
+         {std::pair{width, 0}, std::pair{-width, 0}, std::pair{0, height}, std::pair{0, -height}}) {
         Region moved = r->region;
         moved.Offset(dx, dy);
         inner = inner.Intersect(moved);
@@ -192,7 +202,9 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
     return TRUE;
 }
 
-int SelectClipRgn(HDC hdc, HRGN region) { return ExtSelectClipRgn(hdc, region, RGN_COPY); }
+int SelectClipRgn(HDC hdc, HRGN region) {
+    return ExtSelectClipRgn(hdc, region, RGN_COPY);
+}
 
 int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
     auto dc = LookupDC(hdc);
@@ -210,12 +222,19 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
         return ERROR;
     const Region current = ClipOrDevice(*dc);
     switch (mode) {
-    case RGN_COPY: return SetClip(*dc, r->region);
-    case RGN_AND: return SetClip(*dc, current.Intersect(r->region));
-    case RGN_OR: return SetClip(*dc, current.Unite(r->region));
-    case RGN_XOR: return SetClip(*dc, Region::Combine(current, r->region, Region::Op::Xor));
-    case RGN_DIFF: return SetClip(*dc, current.Subtract(r->region));
-    default: SetLastError(ERROR_INVALID_PARAMETER); return ERROR;
+    case RGN_COPY:
+        return SetClip(*dc, r->region);
+    case RGN_AND:
+        return SetClip(*dc, current.Intersect(r->region));
+    case RGN_OR:
+        return SetClip(*dc, current.Unite(r->region));
+    case RGN_XOR:
+        return SetClip(*dc, Region::Combine(current, r->region, Region::Op::Xor));
+    case RGN_DIFF:
+        return SetClip(*dc, current.Subtract(r->region));
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return ERROR;
     }
 }
 

@@ -16,4 +16,4 @@ void Draw3dRect(HDC hdc, const RECT& rect, COLORREF topLeft, COLORREF bottomRigh
 void Draw3dRect(HDC hdc, int x, int y, int width, int height, COLORREF topLeft,
                 COLORREF bottomRight);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -1,15 +1,15 @@
 #include "platform/ui/gdi/device_context.h"
 
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
+#include "platform/ui/gdi/surface_dc.h"
+#include "platform/ui/gdi/wingdi.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <utility>
-
-#include "platform/base/last_error.h"
-#include "platform/base/win_errors.h"
-#include "platform/ui/gdi/surface_dc.h"
-#include "platform/ui/gdi/wingdi.h"
 
 namespace zk3x::gdi {
 
@@ -46,24 +46,41 @@ std::shared_ptr<GdiObject> MakeStock(int index) {
         return f;
     };
     switch (index) {
-    case WHITE_BRUSH: return brush(BS_SOLID, RGB(255, 255, 255));
-    case LTGRAY_BRUSH: return brush(BS_SOLID, RGB(192, 192, 192));
-    case GRAY_BRUSH: return brush(BS_SOLID, RGB(128, 128, 128));
-    case DKGRAY_BRUSH: return brush(BS_SOLID, RGB(64, 64, 64));
-    case BLACK_BRUSH: return brush(BS_SOLID, RGB(0, 0, 0));
-    case NULL_BRUSH: return brush(BS_NULL, 0);
-    case WHITE_PEN: return pen(PS_SOLID, RGB(255, 255, 255));
-    case BLACK_PEN: return pen(PS_SOLID, RGB(0, 0, 0));
-    case NULL_PEN: return pen(PS_NULL, 0);
-    case OEM_FIXED_FONT: return font(L"Terminal", 12, FW_NORMAL, FIXED_PITCH | FF_MODERN);
-    case ANSI_FIXED_FONT: return font(L"Courier", 13, FW_NORMAL, FIXED_PITCH | FF_MODERN);
-    case ANSI_VAR_FONT: return font(L"MS Sans Serif", 13, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);
+    case WHITE_BRUSH:
+        return brush(BS_SOLID, RGB(255, 255, 255));
+    case LTGRAY_BRUSH:
+        return brush(BS_SOLID, RGB(192, 192, 192));
+    case GRAY_BRUSH:
+        return brush(BS_SOLID, RGB(128, 128, 128));
+    case DKGRAY_BRUSH:
+        return brush(BS_SOLID, RGB(64, 64, 64));
+    case BLACK_BRUSH:
+        return brush(BS_SOLID, RGB(0, 0, 0));
+    case NULL_BRUSH:
+        return brush(BS_NULL, 0);
+    case WHITE_PEN:
+        return pen(PS_SOLID, RGB(255, 255, 255));
+    case BLACK_PEN:
+        return pen(PS_SOLID, RGB(0, 0, 0));
+    case NULL_PEN:
+        return pen(PS_NULL, 0);
+    case OEM_FIXED_FONT:
+        return font(L"Terminal", 12, FW_NORMAL, FIXED_PITCH | FF_MODERN);
+    case ANSI_FIXED_FONT:
+        return font(L"Courier", 13, FW_NORMAL, FIXED_PITCH | FF_MODERN);
+    case ANSI_VAR_FONT:
+        return font(L"MS Sans Serif", 13, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);
     case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT: return font(L"System", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS);
-    case DEFAULT_PALETTE: return std::make_shared<PaletteObject>();
-    case SYSTEM_FIXED_FONT: return font(L"Fixedsys", 15, FW_NORMAL, FIXED_PITCH | FF_MODERN);
-    case DEFAULT_GUI_FONT: return font(L"MS Shell Dlg", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);
-    default: return nullptr;
+    case DEVICE_DEFAULT_FONT:
+        return font(L"System", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS);
+    case DEFAULT_PALETTE:
+        return std::make_shared<PaletteObject>();
+    case SYSTEM_FIXED_FONT:
+        return font(L"Fixedsys", 15, FW_NORMAL, FIXED_PITCH | FF_MODERN);
+    case DEFAULT_GUI_FONT:
+        return font(L"MS Shell Dlg", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);
+    default:
+        return nullptr;
     }
 }
 
@@ -101,9 +118,9 @@ void InitialAttributes(DcAttributes& attr) {
 }
 
 void CountSelections(DcAttributes& attr, int delta) {
-    for (GdiObject* o : std::initializer_list<GdiObject*>{attr.bitmap.get(), attr.pen.get(),
-                                                          attr.brush.get(), attr.font.get(),
-                                                          attr.palette.get()})
+    for (GdiObject* o :
+         std::initializer_list<GdiObject*>{attr.bitmap.get(), attr.pen.get(), attr.brush.get(),
+                                           attr.font.get(), attr.palette.get()})
         if (o != nullptr)
             o->selections += delta;
 }
@@ -133,14 +150,14 @@ bool BadHandle() {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 const Region& DeviceContext::EffectiveClip() {
     if (!clipCache_) {
         Region r;
         if (surface) {
-            r = visible.Intersect(
-                RECT{-origin.x, -origin.y, surface->Width() - origin.x, surface->Height() - origin.y});
+            r = visible.Intersect(RECT{-origin.x, -origin.y, surface->Width() - origin.x,
+                                       surface->Height() - origin.y});
             if (attr.clip)
                 r = r.Intersect(*attr.clip);
         }
@@ -149,7 +166,9 @@ const Region& DeviceContext::EffectiveClip() {
     return *clipCache_;
 }
 
-std::shared_ptr<DeviceContext> LookupDC(HDC hdc) { return LookupAs<DeviceContext>(hdc); }
+std::shared_ptr<DeviceContext> LookupDC(HDC hdc) {
+    return LookupAs<DeviceContext>(hdc);
+}
 
 std::shared_ptr<GdiObject> StockObject(int index) {
     if (index < 0 || index >= kStockCount)
@@ -157,10 +176,16 @@ std::shared_ptr<GdiObject> StockObject(int index) {
     return TheStock().objects[index];
 }
 
-std::shared_ptr<BitmapObject> StockBitmap() { return TheStock().bitmap; }
+std::shared_ptr<BitmapObject> StockBitmap() {
+    return TheStock().bitmap;
+}
 
-int ScreenBitsPerPixel() { return 32; }
-SIZE ScreenSize() { return g_screenSize; }
+int ScreenBitsPerPixel() {
+    return 32;
+}
+SIZE ScreenSize() {
+    return g_screenSize;
+}
 void SetScreenSize(SIZE size) {
     if (size.cx > 0 && size.cy > 0)
         g_screenSize = size;
@@ -184,11 +209,20 @@ void SelectInto(DeviceContext& dc, DcAttributes& attr, const std::shared_ptr<Gdi
             bmp->selectedInto = static_cast<HDC>(dc.handle);
         break;
     }
-    case OBJ_PEN: swap(attr.pen, std::static_pointer_cast<PenObject>(object)); break;
-    case OBJ_BRUSH: swap(attr.brush, std::static_pointer_cast<BrushObject>(object)); break;
-    case OBJ_FONT: swap(attr.font, std::static_pointer_cast<FontObject>(object)); break;
-    case OBJ_PAL: swap(attr.palette, std::static_pointer_cast<PaletteObject>(object)); break;
-    default: break;
+    case OBJ_PEN:
+        swap(attr.pen, std::static_pointer_cast<PenObject>(object));
+        break;
+    case OBJ_BRUSH:
+        swap(attr.brush, std::static_pointer_cast<BrushObject>(object));
+        break;
+    case OBJ_FONT:
+        swap(attr.font, std::static_pointer_cast<FontObject>(object));
+        break;
+    case OBJ_PAL:
+        swap(attr.palette, std::static_pointer_cast<PaletteObject>(object));
+        break;
+    default:
+        break;
     }
 }
 
@@ -221,7 +255,7 @@ bool ResetDCAttributes(HDC hdc) {
     auto dc = LookupDC(hdc);
     if (!dc)
         return BadHandle();
-    dc->saved.clear();  // saved states hold no selections
+    dc->saved.clear(); // saved states hold no selections
     ReleaseSelections(*dc, dc->attr);
     auto bitmap = dc->attr.bitmap;
     InitialAttributes(dc->attr);
@@ -243,7 +277,7 @@ std::shared_ptr<Surface> SurfaceOfBitmap(HBITMAP bitmap) {
     return b ? b->surface : nullptr;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi
 
 using namespace zk3x::gdi;
 
@@ -298,10 +332,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         TargetBitmap(*dc);
         return previous;
     }
-    case OBJ_PEN: previous = dc->attr.pen->handle; break;
-    case OBJ_BRUSH: previous = dc->attr.brush->handle; break;
-    case OBJ_FONT: previous = dc->attr.font->handle; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case OBJ_PEN:
+        previous = dc->attr.pen->handle;
+        break;
+    case OBJ_BRUSH:
+        previous = dc->attr.brush->handle;
+        break;
+    case OBJ_FONT:
+        previous = dc->attr.font->handle;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
     SelectInto(*dc, dc->attr, o);
     return previous;
@@ -339,12 +381,18 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     if (!dc)
         return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->attr.pen->handle;
-    case OBJ_BRUSH: return dc->attr.brush->handle;
-    case OBJ_FONT: return dc->attr.font->handle;
-    case OBJ_PAL: return dc->attr.palette->handle;
-    case OBJ_BITMAP: return dc->attr.bitmap ? dc->attr.bitmap->handle : nullptr;
-    default: return nullptr;
+    case OBJ_PEN:
+        return dc->attr.pen->handle;
+    case OBJ_BRUSH:
+        return dc->attr.brush->handle;
+    case OBJ_FONT:
+        return dc->attr.font->handle;
+    case OBJ_PAL:
+        return dc->attr.palette->handle;
+    case OBJ_BITMAP:
+        return dc->attr.bitmap ? dc->attr.bitmap->handle : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -377,7 +425,7 @@ BITMAP DescribeBitmap(const BitmapObject& b) {
     return bm;
 }
 
-}  // namespace
+} // namespace
 
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
     auto o = LookupGdiObject(object);
@@ -402,7 +450,8 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
         }
         return CopyOut(DescribeBitmap(b), size, buffer);
     }
-    case OBJ_FONT: return CopyOut(static_cast<const FontObject&>(*o).logFont, size, buffer);
+    case OBJ_FONT:
+        return CopyOut(static_cast<const FontObject&>(*o).logFont, size, buffer);
     case OBJ_PEN: {
         const auto& p = static_cast<const PenObject&>(*o);
         LOGPEN lp{static_cast<UINT>(p.style), POINT{p.width, 0}, p.color};
@@ -413,8 +462,11 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
         LOGBRUSH lb{b.style, b.color, 0};
         return CopyOut(lb, size, buffer);
     }
-    case OBJ_PAL: return CopyOut(WORD{0}, size, buffer);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case OBJ_PAL:
+        return CopyOut(WORD{0}, size, buffer);
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
 }
 
@@ -470,24 +522,40 @@ int GetDeviceCaps(HDC hdc, int index) {
         return 0;
     const SIZE screen = ScreenSize();
     switch (index) {
-    case DRIVERVERSION: return 0x4000;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return screen.cx;
-    case VERTRES: return screen.cy;
-    case HORZSIZE: return screen.cx * 254 / 960;
-    case VERTSIZE: return screen.cy * 254 / 960;
-    case BITSPIXEL: return dc->deviceBits;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case DRIVERVERSION:
+        return 0x4000;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZRES:
+        return screen.cx;
+    case VERTRES:
+        return screen.cy;
+    case HORZSIZE:
+        return screen.cx * 254 / 960;
+    case VERTSIZE:
+        return screen.cy * 254 / 960;
+    case BITSPIXEL:
+        return dc->deviceBits;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
     case NUMBRUSHES:
-    case NUMPENS: return -1;
-    case NUMFONTS: return 0;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
+    case NUMPENS:
+        return -1;
+    case NUMFONTS:
+        return 0;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case SIZEPALETTE: return 0;
-    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA | SB_GRAD_RECT | SB_GRAD_TRI;
-    default: return 0;
+    case LOGPIXELSY:
+        return 96;
+    case SIZEPALETTE:
+        return 0;
+    case SHADEBLENDCAPS:
+        return SB_CONST_ALPHA | SB_PIXEL_ALPHA | SB_GRAD_RECT | SB_GRAD_TRI;
+    default:
+        return 0;
     }
 }
 

@@ -4,16 +4,16 @@
 // the window system through surface_dc.h) draws into the window's picture.
 #pragma once
 
+#include "platform/ui/gdi/gdi_object.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/ui/gdi/gdi_object.h"
-
 namespace zk3x::gdi {
 
 struct DcAttributes {
-    std::shared_ptr<BitmapObject> bitmap;  // memory contexts only
+    std::shared_ptr<BitmapObject> bitmap; // memory contexts only
     std::shared_ptr<PenObject> pen;
     std::shared_ptr<BrushObject> brush;
     std::shared_ptr<FontObject> font;
@@ -65,8 +65,8 @@ public:
 
     bool memory = true;
     std::shared_ptr<Surface> surface;
-    POINT origin{0, 0};  // where device (0, 0) lies in the picture
-    Region visible;      // device units
+    POINT origin{0, 0}; // where device (0, 0) lies in the picture
+    Region visible;     // device units
     int deviceBits = 32;
     DcAttributes attr;
     std::vector<DcAttributes> saved;
@@ -83,7 +83,7 @@ void ReleaseSelections(DeviceContext& dc, DcAttributes& attr);
 
 // The stock objects, made on first use.
 std::shared_ptr<GdiObject> StockObject(int index);
-std::shared_ptr<BitmapObject> StockBitmap();  // the 1 × 1 monochrome default of memory contexts
+std::shared_ptr<BitmapObject> StockBitmap(); // the 1 × 1 monochrome default of memory contexts
 
 // The display: its size and depth, for screen-compatible objects and device
 // capabilities. The backends set the size.
@@ -91,4 +91,4 @@ int ScreenBitsPerPixel();
 SIZE ScreenSize();
 void SetScreenSize(SIZE size);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

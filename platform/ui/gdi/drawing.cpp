@@ -1,12 +1,12 @@
-#include <algorithm>
-#include <cstdlib>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/ui/gdi/dc_helpers.h"
 #include "platform/ui/gdi/raster.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace zk3x::gdi;
 
@@ -22,8 +22,10 @@ std::shared_ptr<DeviceContext> DcOrFail(HDC hdc) {
 // On-off lengths of the styled pens, in pixels.
 bool DashOn(int style, int step) {
     switch (style) {
-    case PS_DASH: return step % 24 < 18;
-    case PS_DOT: return step % 6 < 3;
+    case PS_DASH:
+        return step % 24 < 18;
+    case PS_DOT:
+        return step % 6 < 3;
     case PS_DASHDOT: {
         const int s = step % 24;
         return s < 9 || (s >= 15 && s < 18);
@@ -32,7 +34,8 @@ bool DashOn(int style, int step) {
         const int s = step % 24;
         return s < 9 || (s >= 12 && s < 15) || (s >= 18 && s < 21);
     }
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -117,7 +120,7 @@ BOOL DrawFigure(HDC hdc, int left, int top, int right, int bottom, int ew, int e
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     auto dc = DcOrFail(hdc);
@@ -276,4 +279,4 @@ void Draw3dRect(HDC hdc, const RECT& rect, COLORREF topLeft, COLORREF bottomRigh
                bottomRight);
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -1,11 +1,10 @@
 #include "platform/ui/gdi/font_face.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -68,7 +67,9 @@ std::string Utf8(const std::wstring& s) {
 struct FaceFile {
     std::string path;
     int index = 0;
-    bool operator<(const FaceFile& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+    bool operator<(const FaceFile& o) const {
+        return std::tie(path, index) < std::tie(o.path, o.index);
+    }
 };
 
 // An opened face at one size.
@@ -145,10 +146,10 @@ public:
         if (primary_) {
             FT_Face f = primary_->face;
             m.maxCharWidth = static_cast<int>(std::lround(f->max_advance_width * em / upem));
-            m.underlineOffset = std::max(
-                1, static_cast<int>(std::lround(-f->underline_position * em / upem)));
-            m.lineThickness = std::max(
-                1, static_cast<int>(std::lround(f->underline_thickness * em / upem)));
+            m.underlineOffset =
+                std::max(1, static_cast<int>(std::lround(-f->underline_position * em / upem)));
+            m.lineThickness =
+                std::max(1, static_cast<int>(std::lround(f->underline_thickness * em / upem)));
         }
         m.aveCharWidth = avgUnits > 0 ? static_cast<int>(std::lround(avgUnits * em))
                                       : std::max(1, Glyph(U'x').advance);
@@ -168,7 +169,9 @@ public:
     }
 
     const FontMetrics& Metrics() const override { return metrics_; }
-    std::wstring FamilyName() const override { return std::wstring(family_.begin(), family_.end()); }
+    std::wstring FamilyName() const override {
+        return std::wstring(family_.begin(), family_.end());
+    }
 
     const GlyphImage& Glyph(char32_t ch) override {
         std::lock_guard<std::recursive_mutex> guard(FontLock());
@@ -177,7 +180,7 @@ public:
             return it->second;
         GlyphImage& g = glyphs_[ch];
         if (ch < 0x20 || ch == 0x7F)
-            return g;  // control characters take no room
+            return g; // control characters take no room
         SizedFace* face = FaceWith(ch);
         if (face != nullptr)
             Render(*face, FT_Get_Char_Index(face->face, ch), g);
@@ -210,7 +213,7 @@ private:
             if (slot && FT_Get_Char_Index(slot->face, ch) != 0)
                 return slot.get();
         }
-        return primary_.get();  // its missing-glyph box
+        return primary_.get(); // its missing-glyph box
     }
 
     void Render(SizedFace& sized, FT_UInt index, GlyphImage& g) {
@@ -261,23 +264,16 @@ private:
 
 using CacheKey = std::tuple<std::wstring, LONG, LONG, bool, bool, BYTE>;
 
-}  // namespace
+} // namespace
 
 std::string InstalledFamilyFor(const std::wstring& face, BYTE pitchAndFamily) {
     const std::string name = Lower(face);
-    static const char* const kSans[] = {"",
-                                        "ms shell dlg",
-                                        "ms shell dlg 2",
-                                        "tahoma",
-                                        "arial unicode ms",
-                                        "arial",
-                                        "ms sans serif",
-                                        "microsoft sans serif",
-                                        "segoe ui",
-                                        "system",
-                                        "verdana"};
-    static const char* const kMono[] = {"courier", "courier new", "terminal", "fixedsys",
-                                        "lucida console", "system fixed"};
+    static const char* const kSans[] = {
+        "",       "ms shell dlg",  "ms shell dlg 2",       "tahoma",   "arial unicode ms",
+        "arial",  "ms sans serif", "microsoft sans serif", "segoe ui", "system",
+        "verdana"};
+    static const char* const kMono[] = {"courier",  "courier new",    "terminal",
+                                        "fixedsys", "lucida console", "system fixed"};
     for (const char* m : kMono)
         if (name == m)
             return "DejaVu Sans Mono";
@@ -293,8 +289,9 @@ std::shared_ptr<FontFace> FontFace::For(const LOGFONTW& lf) {
     std::lock_guard<std::recursive_mutex> guard(FontLock());
     std::wstring face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, L'\0'));
     const bool mono = lf.lfQuality == NONANTIALIASED_QUALITY;
-    const CacheKey key{face, lf.lfHeight, lf.lfWeight >= FW_SEMIBOLD ? 700 : 400, lf.lfItalic != 0,
-                       mono, lf.lfPitchAndFamily};
+    const CacheKey key{
+        face, lf.lfHeight,        lf.lfWeight >= FW_SEMIBOLD ? 700 : 400, lf.lfItalic != 0,
+        mono, lf.lfPitchAndFamily};
     static auto* cache = new std::map<CacheKey, std::weak_ptr<FontFace>>;
     if (auto existing = (*cache)[key].lock())
         return existing;
@@ -324,4 +321,4 @@ std::shared_ptr<FontFace> FontFace::For(const LOGFONTW& lf) {
     return made;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -4,33 +4,33 @@
 // fallback to other installed faces for characters the face lacks.
 #pragma once
 
+#include "platform/ui/gdi/gdi_types.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ui/gdi/gdi_types.h"
-
 namespace zk3x::gdi {
 
 struct GlyphImage {
-    int advance = 0;  // pixels to the next glyph
-    int left = 0;     // from the pen position to the picture's left edge
-    int top = 0;      // from the baseline up to the picture's top edge
+    int advance = 0; // pixels to the next glyph
+    int left = 0;    // from the pen position to the picture's left edge
+    int top = 0;     // from the baseline up to the picture's top edge
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> coverage;  // width × height, 0 to 255
+    std::vector<std::uint8_t> coverage; // width × height, 0 to 255
 };
 
 struct FontMetrics {
-    int height = 0;  // ascent + descent: the cell height
+    int height = 0; // ascent + descent: the cell height
     int ascent = 0;
     int descent = 0;
     int internalLeading = 0;
     int externalLeading = 0;
     int aveCharWidth = 0;
     int maxCharWidth = 0;
-    int underlineOffset = 0;  // below the baseline
+    int underlineOffset = 0; // below the baseline
     int lineThickness = 1;
 };
 
@@ -56,4 +56,4 @@ protected:
 // Maps a face name of the Windows world onto what fontconfig is asked for.
 std::string InstalledFamilyFor(const std::wstring& face, BYTE pitchAndFamily);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -16,11 +16,11 @@ struct Table {
 };
 
 Table& TheTable() {
-    static Table* table = new Table;  // outlives static destructors that free objects
+    static Table* table = new Table; // outlives static destructors that free objects
     return *table;
 }
 
-}  // namespace
+} // namespace
 
 HGDIOBJ InsertGdiObject(std::shared_ptr<GdiObject> object) {
     Table& t = TheTable();
@@ -61,4 +61,4 @@ std::size_t GdiObjectCount() {
     return n;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -5,13 +5,13 @@
 // objects; drawing on one context is the business of one thread at a time.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "platform/ui/gdi/gdi_types.h"
 #include "platform/ui/gdi/region.h"
 #include "platform/ui/gdi/surface.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zk3x::gdi {
 
@@ -59,7 +59,7 @@ class FontObject : public GdiObject {
 public:
     DWORD Type() const override { return OBJ_FONT; }
     LOGFONTW logFont{};
-    std::shared_ptr<FontFace> face;  // made when the font is first used
+    std::shared_ptr<FontFace> face; // made when the font is first used
 };
 
 class RegionObject : public GdiObject {
@@ -81,10 +81,10 @@ public:
     int height = 0;
     bool isIcon = true;
     POINT hotSpot{0, 0};
-    std::shared_ptr<Surface> color;  // 32 bits, may carry alpha; null for a monochrome icon
-    std::shared_ptr<Surface> mask;   // monochrome; twice as high for a monochrome icon
-    bool shared = false;             // a system icon or cursor: DestroyIcon leaves it alone
-    ULONG_PTR systemId = 0;          // the IDI_/IDC_ value of a system icon or cursor
+    std::shared_ptr<Surface> color; // 32 bits, may carry alpha; null for a monochrome icon
+    std::shared_ptr<Surface> mask;  // monochrome; twice as high for a monochrome icon
+    bool shared = false;            // a system icon or cursor: DestroyIcon leaves it alone
+    ULONG_PTR systemId = 0;         // the IDI_/IDC_ value of a system icon or cursor
 };
 
 // Puts an object into the table and returns its new handle.
@@ -98,4 +98,4 @@ bool RemoveGdiObject(HGDIOBJ handle);
 // Objects in the table other than stock objects, for leak checks.
 std::size_t GdiObjectCount();
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -13,9 +13,15 @@ inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
            (static_cast<COLORREF>(b) << 16);
 }
-inline constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-inline constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-inline constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+inline constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+inline constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+inline constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
 // Graphics objects live in their own table, apart from kernel objects, as on
@@ -408,8 +414,10 @@ inline constexpr UINT LR_SHARED = 0x8000;
 
 namespace zk3x::gdi::detail {
 // An integer resource identifier in a name argument, as on Windows.
-inline LPCWSTR IntResource(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
-}  // namespace zk3x::gdi::detail
+inline LPCWSTR IntResource(WORD id) {
+    return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id));
+}
+} // namespace zk3x::gdi::detail
 
 // The system's own icons and cursors, by their integer identifiers.
 inline const LPCWSTR IDI_APPLICATION = zk3x::gdi::detail::IntResource(32512);

@@ -1,8 +1,8 @@
 #include "platform/ui/gdi/image_library.h"
 
-#include <atomic>
-
 #include "platform/ui/gdi/wingdi.h"
+
+#include <atomic>
 
 namespace zk3x::gdi {
 
@@ -17,7 +17,9 @@ ImageLibraryEntries ImageLibrary() {
 }
 
 namespace testing {
-void SetImageLibraryAvailable(bool available) { g_available.store(available); }
-}  // namespace testing
+void SetImageLibraryAvailable(bool available) {
+    g_available.store(available);
+}
+} // namespace testing
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

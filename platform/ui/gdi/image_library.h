@@ -25,6 +25,6 @@ ImageLibraryEntries ImageLibrary();
 namespace testing {
 // Switches the library on (the default) or off, as if it could not be loaded.
 void SetImageLibraryAvailable(bool available);
-}  // namespace testing
+} // namespace testing
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -1,9 +1,9 @@
-#include <memory>
-
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/ui/gdi/gdi_object.h"
 #include "platform/ui/gdi/wingdi.h"
+
+#include <memory>
 
 using namespace zk3x::gdi;
 

@@ -60,4 +60,4 @@ std::optional<Pixel> BrushPixel(const BrushObject& brush) {
     return PixelFromColor(brush.color);
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

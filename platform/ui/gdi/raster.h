@@ -4,18 +4,18 @@
 // device units and return early on an empty clip before touching pixels.
 #pragma once
 
+#include "platform/ui/gdi/device_context.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/ui/gdi/device_context.h"
 
 namespace zk3x::gdi {
 
 struct Canvas {
     Surface* surface = nullptr;
     POINT origin{0, 0};
-    const Region* clip = nullptr;  // device units, never empty
+    const Region* clip = nullptr; // device units, never empty
 
     bool Mono() const { return surface->IsMonochrome(); }
     void Put(Pixel& d, Pixel v) const { d = Mono() ? MonoFromPixel(v) : v; }
@@ -48,17 +48,28 @@ std::optional<Canvas> CanvasOf(DeviceContext& dc);
 // pattern, source and destination.
 inline Pixel Rop3(unsigned code, Pixel p, Pixel s, Pixel d) {
     switch (code & 0xFF) {
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFFFu;
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x33: return ~s;
-    case 0x55: return ~d;
-    case 0x5A: return p ^ d;
-    default: break;
+    case 0x00:
+        return 0;
+    case 0xFF:
+        return 0xFFFFFFFFu;
+    case 0xCC:
+        return s;
+    case 0xF0:
+        return p;
+    case 0x88:
+        return s & d;
+    case 0xEE:
+        return s | d;
+    case 0x66:
+        return s ^ d;
+    case 0x33:
+        return ~s;
+    case 0x55:
+        return ~d;
+    case 0x5A:
+        return p ^ d;
+    default:
+        break;
     }
     Pixel r = 0;
     for (unsigned i = 0; i < 8; ++i)
@@ -66,9 +77,15 @@ inline Pixel Rop3(unsigned code, Pixel p, Pixel s, Pixel d) {
             r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
     return r;
 }
-inline unsigned RopIndex(DWORD rop) { return (rop >> 16) & 0xFF; }
-inline bool RopUsesSource(unsigned i) { return ((i >> 2) & 0x33) != (i & 0x33); }
-inline bool RopUsesPattern(unsigned i) { return ((i >> 4) & 0x0F) != (i & 0x0F); }
+inline unsigned RopIndex(DWORD rop) {
+    return (rop >> 16) & 0xFF;
+}
+inline bool RopUsesSource(unsigned i) {
+    return ((i >> 2) & 0x33) != (i & 0x33);
+}
+inline bool RopUsesPattern(unsigned i) {
+    return ((i >> 4) & 0x0F) != (i & 0x0F);
+}
 
 // Binary raster operation of a pen (R2_ codes) on pen and destination.
 inline Pixel Rop2(int mode, Pixel pen, Pixel d) {
@@ -88,14 +105,17 @@ inline Pixel Rop2(int mode, Pixel pen, Pixel d) {
 // turns the source's background colour into white and all else into black.
 struct SourceMapping {
     enum class Kind { Direct, MonoToColor, ColorToMono } kind = Kind::Direct;
-    Pixel white = kWhitePixel;  // MonoToColor
-    Pixel black = 0;            // MonoToColor
-    Pixel key = 0;              // ColorToMono, compared without alpha
+    Pixel white = kWhitePixel; // MonoToColor
+    Pixel black = 0;           // MonoToColor
+    Pixel key = 0;             // ColorToMono, compared without alpha
     Pixel Map(Pixel s) const {
         switch (kind) {
-        case Kind::MonoToColor: return (s & 0xFFFFFF) ? white : black;
-        case Kind::ColorToMono: return ((s ^ key) & 0xFFFFFF) == 0 ? kWhitePixel : 0;
-        default: return s;
+        case Kind::MonoToColor:
+            return (s & 0xFFFFFF) ? white : black;
+        case Kind::ColorToMono:
+            return ((s ^ key) & 0xFFFFFF) == 0 ? kWhitePixel : 0;
+        default:
+            return s;
         }
     }
 };
@@ -109,24 +129,26 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
 template <class F>
 void StretchPixels(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs,
                    int ys, int ws, int hs, F&& fn) {
+    // A negative extent mirrors about the given point, which stays covered:
+    // x = 9, w = -10 covers columns 0 to 9.
     bool flipX = false, flipY = false;
     if (w < 0) {
-        x += w;
+        x += w + 1;
         w = -w;
         flipX = !flipX;
     }
     if (h < 0) {
-        y += h;
+        y += h + 1;
         h = -h;
         flipY = !flipY;
     }
     if (ws < 0) {
-        xs += ws;
+        xs += ws + 1;
         ws = -ws;
         flipX = !flipX;
     }
     if (hs < 0) {
-        ys += hs;
+        ys += hs + 1;
         hs = -hs;
         flipY = !flipY;
     }
@@ -170,4 +192,4 @@ void Rop2Region(const Canvas& canvas, const Region& region, int mode, Pixel pen)
 // The pixel a brush paints on the canvas; none for the null brush.
 std::optional<Pixel> BrushPixel(const BrushObject& brush);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

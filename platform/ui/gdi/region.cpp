@@ -54,10 +54,18 @@ Spans CombineSpans(const Spans& a, const Spans& b, Region::Op op) {
         const bool ib = Inside(b, xs[i]);
         bool in = false;
         switch (op) {
-        case Region::Op::And: in = ia && ib; break;
-        case Region::Op::Or: in = ia || ib; break;
-        case Region::Op::Xor: in = ia != ib; break;
-        case Region::Op::Diff: in = ia && !ib; break;
+        case Region::Op::And:
+            in = ia && ib;
+            break;
+        case Region::Op::Or:
+            in = ia || ib;
+            break;
+        case Region::Op::Xor:
+            in = ia != ib;
+            break;
+        case Region::Op::Diff:
+            in = ia && !ib;
+            break;
         }
         if (!in)
             continue;
@@ -110,7 +118,7 @@ int CornerInset(int y, int top, int bottom, double rx, double ry) {
     return static_cast<int>(std::lround(rx - dx));
 }
 
-}  // namespace
+} // namespace
 
 RECT IntersectRects(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -263,4 +271,4 @@ bool Region::operator==(const Region& other) const {
     return true;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -4,10 +4,10 @@
 // regions and a window's visible region are all of this kind.
 #pragma once
 
+#include "platform/ui/gdi/gdi_types.h"
+
 #include <functional>
 #include <vector>
-
-#include "platform/ui/gdi/gdi_types.h"
 
 namespace zk3x::gdi {
 
@@ -53,8 +53,10 @@ private:
 
 // Rectangle helpers in the manner of the interface: an empty rectangle has
 // no pixels; a rectangle with right < left is not normalised by them.
-inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool RectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 RECT IntersectRects(const RECT& a, const RECT& b);
 RECT NormalisedRect(const RECT& r);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

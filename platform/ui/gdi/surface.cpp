@@ -14,6 +14,8 @@ Surface::Surface(int width, int height, int bitsPerPixel, bool bottomUp)
       bitsPerPixel_(bitsPerPixel == 1 ? 1 : 32), bottomUp_(bottomUp),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0) {}
 
-void Surface::Fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), Store(p)); }
+void Surface::Fill(Pixel p) {
+    std::fill(pixels_.begin(), pixels_.end(), Store(p));
+}
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

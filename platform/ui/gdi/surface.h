@@ -8,12 +8,12 @@
 // at the interface (GetBitmapBits, CreateBitmap).
 #pragma once
 
+#include "platform/ui/gdi/gdi_types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/ui/gdi/gdi_types.h"
 
 namespace zk3x::gdi {
 
@@ -82,4 +82,4 @@ inline constexpr int kMaxSurfaceSide = 16384;
 inline constexpr std::int64_t kMaxSurfacePixels = 64ll * 1024 * 1024;
 bool SurfaceSizeAllowed(std::int64_t width, std::int64_t height);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -6,10 +6,10 @@
 // drawn (for a paint context, the update region).
 #pragma once
 
-#include <memory>
-
 #include "platform/ui/gdi/region.h"
 #include "platform/ui/gdi/surface.h"
+
+#include <memory>
 
 namespace zk3x::gdi {
 
@@ -43,4 +43,4 @@ void SetScreenSize(SIZE size);
 // for leak checks in tests.
 std::size_t GdiObjectCount();
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -1,10 +1,10 @@
 #include "platform/ui/gdi/system_colors.h"
 
+#include "platform/ui/gdi/gdi_object.h"
+
 #include <array>
 #include <memory>
 #include <mutex>
-
-#include "platform/ui/gdi/gdi_object.h"
 
 namespace zk3x::gdi {
 
@@ -14,14 +14,14 @@ constexpr int kColorCount = 31;
 
 // The classic Windows scheme.
 constexpr std::array<COLORREF, kColorCount> kClassic = {
-    RGB(212, 208, 200), RGB(58, 110, 165),   RGB(10, 36, 106),    RGB(128, 128, 128),
-    RGB(212, 208, 200), RGB(255, 255, 255),  RGB(0, 0, 0),        RGB(0, 0, 0),
-    RGB(0, 0, 0),       RGB(255, 255, 255),  RGB(212, 208, 200),  RGB(212, 208, 200),
-    RGB(128, 128, 128), RGB(10, 36, 106),    RGB(255, 255, 255),  RGB(212, 208, 200),
-    RGB(128, 128, 128), RGB(128, 128, 128),  RGB(0, 0, 0),        RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(64, 64, 64),     RGB(212, 208, 200),  RGB(0, 0, 0),
-    RGB(255, 255, 225), RGB(181, 181, 181),  RGB(0, 0, 128),      RGB(166, 202, 240),
-    RGB(192, 192, 192), RGB(49, 106, 197),   RGB(236, 233, 216),
+    RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128),
+    RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
+    RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
+    RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
+    RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
+    RGB(192, 192, 192), RGB(49, 106, 197),  RGB(236, 233, 216),
 };
 
 struct SystemColors {
@@ -35,7 +35,7 @@ SystemColors& Colors() {
     return *colors;
 }
 
-}  // namespace
+} // namespace
 
 bool ResolveBrushColor(HBRUSH brush, COLORREF* color) {
     const auto value = reinterpret_cast<ULONG_PTR>(brush);
@@ -50,7 +50,7 @@ bool ResolveBrushColor(HBRUSH brush, COLORREF* color) {
     return true;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi
 
 using namespace zk3x::gdi;
 
@@ -70,7 +70,7 @@ HBRUSH GetSysColorBrush(int index) {
     auto& slot = c.brushes[static_cast<std::size_t>(index)];
     if (!slot) {
         slot = std::make_shared<BrushObject>();
-        slot->stock = true;  // never deleted, as on Windows
+        slot->stock = true; // never deleted, as on Windows
         slot->color = c.colors[static_cast<std::size_t>(index)];
         InsertGdiObject(slot);
     }

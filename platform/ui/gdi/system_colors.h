@@ -12,4 +12,4 @@ namespace zk3x::gdi {
 // plus one given in its place (FillRect accepts both, as on Windows). False
 // for the null brush and for handles that name nothing.
 bool ResolveBrushColor(HBRUSH brush, COLORREF* color);
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -1,3 +1,10 @@
+#include "platform/base/last_error.h"
+#include "platform/base/win_errors.h"
+#include "platform/ui/gdi/font_face.h"
+#include "platform/ui/gdi/raster.h"
+#include "platform/ui/gdi/text_codec.h"
+#include "platform/ui/gdi/wingdi.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -6,13 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/base/last_error.h"
-#include "platform/base/win_errors.h"
-#include "platform/ui/gdi/font_face.h"
-#include "platform/ui/gdi/raster.h"
-#include "platform/ui/gdi/text_codec.h"
-#include "platform/ui/gdi/wingdi.h"
 
 using namespace zk3x::gdi;
 
@@ -74,7 +74,7 @@ struct Painter {
     const Canvas& canvas;
     FontFace& face;
     Pixel color;
-    std::optional<RECT> clip;  // device units
+    std::optional<RECT> clip; // device units
 
     void Span(int y, int x0, int x1, const auto& fn) const {
         if (clip) {
@@ -95,8 +95,8 @@ struct Painter {
     void DrawGlyph(const GlyphImage& g, int x, int baseline) const {
         const int left = x + g.left;
         for (int gy = 0; gy < g.height; ++gy) {
-            const std::uint8_t* row =
-                g.coverage.data() + static_cast<std::size_t>(gy) * static_cast<std::size_t>(g.width);
+            const std::uint8_t* row = g.coverage.data() + static_cast<std::size_t>(gy) *
+                                                              static_cast<std::size_t>(g.width);
             Span(baseline - g.top + gy, left, left + g.width, [&](int px, Pixel& d) {
                 const unsigned cov = row[px - left];
                 if (cov == 0)
@@ -200,10 +200,9 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u32
                                                                                       : width;
     if (!canvas)
         return TRUE;
-    const std::optional<RECT> clip =
-        (options & ETO_CLIPPED) && rect != nullptr
-            ? std::optional<RECT>(NormalisedRect(dc->ToDevice(*rect)))
-            : std::nullopt;
+    const std::optional<RECT> clip = (options & ETO_CLIPPED) && rect != nullptr
+                                         ? std::optional<RECT>(NormalisedRect(dc->ToDevice(*rect)))
+                                         : std::nullopt;
     if ((options & ETO_OPAQUE) && rect != nullptr)
         FillDeviceRect(*canvas, NormalisedRect(dc->ToDevice(*rect)),
                        PixelFromColor(dc->attr.bkColor));
@@ -221,7 +220,7 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u32
 
 struct Line {
     std::u32string text;
-    std::vector<bool> marked;  // characters with an underlined prefix
+    std::vector<bool> marked; // characters with an underlined prefix
     int width = 0;
 };
 
@@ -229,7 +228,7 @@ void StripPrefixes(std::u32string_view in, std::u32string& out, std::vector<bool
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (in[i] == U'&') {
             if (i + 1 >= in.size())
-                break;  // a lone trailing prefix shows nothing
+                break; // a lone trailing prefix shows nothing
             ++i;
             out.push_back(in[i]);
             marked.push_back(in[i] != U'&');
@@ -258,7 +257,8 @@ std::vector<Line> Wrap(const Line& para, int width, FontFace& face, const TabSto
     while (start < n || lines.empty()) {
         std::size_t end = start, lastBreak = std::string::npos;
         while (end < n) {
-            const int w = Measure(face, std::u32string_view(para.text).substr(start, end + 1 - start), tabs);
+            const int w =
+                Measure(face, std::u32string_view(para.text).substr(start, end + 1 - start), tabs);
             if (w > width && end > start)
                 break;
             if (para.text[end] == U' ' || para.text[end] == U'\t')
@@ -373,7 +373,8 @@ int DrawTextCore(HDC hdc, std::u32string_view text, LPRECT rect, UINT format) {
         top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
     else if (single && (format & DT_BOTTOM))
         top = rect->bottom - lineHeight;
-    const int result = single && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + total : total;
+    const int result =
+        single && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + total : total;
 
     if (format & DT_CALCRECT) {
         rect->right = rect->left + widest;
@@ -422,7 +423,7 @@ int LengthA(LPCSTR text, int count) {
     return count < 0 ? static_cast<int>(std::strlen(text)) : count;
 }
 
-}  // namespace
+} // namespace
 
 HFONT CreateFontIndirectW(const LOGFONTW* font) {
     if (font == nullptr) {
@@ -442,8 +443,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
     }
     LOGFONTW w{};
     std::memcpy(&w, font, offsetof(LOGFONTA, lfFaceName));
-    const std::wstring face = WideFromNarrow(
-        std::string_view(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE)));
+    const std::wstring face =
+        WideFromNarrow(std::string_view(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE)));
     for (std::size_t i = 0; i < face.size() && i + 1 < LF_FACESIZE; ++i)
         w.lfFaceName[i] = face[i];
     return CreateFontIndirectW(&w);
@@ -497,9 +498,10 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) {
     tm.tmUnderlined = lf.lfUnderline;
     tm.tmStruckOut = lf.lfStrikeOut;
     // As on Windows, the "fixed pitch" bit is set for variable-pitch fonts.
-    tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR |
-                                            ((lf.lfPitchAndFamily & 3) == FIXED_PITCH ? 0 : TMPF_FIXED_PITCH) |
-                                            (lf.lfPitchAndFamily & 0xF0));
+    tm.tmPitchAndFamily =
+        static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR |
+                          ((lf.lfPitchAndFamily & 3) == FIXED_PITCH ? 0 : TMPF_FIXED_PITCH) |
+                          (lf.lfPitchAndFamily & 0xF0));
     tm.tmCharSet = lf.lfCharSet;
     *metrics = tm;
     return TRUE;

@@ -61,7 +61,7 @@ bool DecodeUtf8(std::string_view in, std::wstring& out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring WideFromNarrow(std::string_view text) {
     std::wstring out;
@@ -73,4 +73,4 @@ std::wstring WideFromNarrow(std::string_view text) {
     return out;
 }
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -4,14 +4,14 @@
 // Latin-1) to wide strings.
 #pragma once
 
+#include "platform/base/win_types.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/base/win_types.h"
 
 namespace zk3x::gdi {
 
 std::u32string DecodeWide(LPCWSTR text, int count);
 std::wstring WideFromNarrow(std::string_view text);
 
-}  // namespace zk3x::gdi
+} // namespace zk3x::gdi

@@ -89,8 +89,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int x
 // (image_library.h) for them instead.
 BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,
                   ULONG mode);
-BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int xSource,
-                int ySource, int widthSource, int heightSource, BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int widthSource, int heightSource, BLENDFUNCTION blend);
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource,
                     int ySource, int widthSource, int heightSource, UINT transparent);
 
