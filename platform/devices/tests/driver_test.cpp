@@ -324,6 +324,14 @@ TEST(SimulatorState, TheHardwareOutlivesASimulatorInstance) {
             DeviceIoControl(device, fwa::kSetSampleRate, rate, 8, nullptr, 0, &count, nullptr));
         EXPECT_TRUE(
             DeviceIoControl(device, fwa::kSetBuffer, record, 16, nullptr, 0, &count, nullptr));
+        std::uint8_t id[4] = {};
+        fwa::WriteWord(id, first->Units().at(0).entryId);
+        std::uint8_t entry[fwa::kDeviceEntrySize] = {};
+        EXPECT_TRUE(DeviceIoControl(device, fwa::kGetDeviceEntry, id, 4, entry, sizeof entry,
+                                    &count, nullptr));
+        std::strcpy(reinterpret_cast<char*>(entry + 8), "ZK32 (1)");
+        EXPECT_TRUE(DeviceIoControl(device, fwa::kSetDeviceEntry, entry, sizeof entry, nullptr, 0,
+                                    &count, nullptr));
         CloseHandle(device);
         SetDriverBackend(previous);
         first->PanelLevel("0001A2B3C4D5E6F7", 3, -7);
@@ -346,6 +354,7 @@ TEST(SimulatorState, TheHardwareOutlivesASimulatorInstance) {
     EXPECT_EQ((state->mutes.at({1, 0})), 0x70);
     EXPECT_EQ(state->firmwareVersion, 0x02000001u);
     EXPECT_EQ(second->StreamRateOf("0001A2B3C4D5E6F7"), 44100u);
+    EXPECT_EQ(second->Units().at(0).name, "ZK32 (1)");
     second.reset();
 
     // A damaged file is a fresh start.
