@@ -128,7 +128,14 @@ void Serve(const std::shared_ptr<Connection>& connection, wire::Frame frame) {
             queue = QueueOfThread(m.hwnd);
             error = ERROR_INVALID_THREAD_ID;
         }
-        Reply(connection, frame.id, queue && queue->PushPosted(msg) ? 0 : error, 0);
+        if (!queue || !queue->Accepting()) {
+            Reply(connection, frame.id, error, 0);
+            return;
+        }
+        // The answer goes first: the message may end this process (SC_CLOSE
+        // to the last window) before a reply written afterwards would leave.
+        Reply(connection, frame.id, 0, 0);
+        queue->PushPosted(msg);
         return;
     }
     case wire::Kind::Send: {

@@ -119,6 +119,11 @@ bool ThreadQueue::PushPosted(const MSG& message) {
     return true;
 }
 
+bool ThreadQueue::Accepting() const {
+    std::lock_guard guard(lock_);
+    return !dead_;
+}
+
 void ThreadQueue::SetQuit(int exitCode) {
     {
         std::lock_guard guard(lock_);

@@ -74,6 +74,7 @@ public:
     // Any thread. False when the thread has ended.
     bool PushSent(std::shared_ptr<SentMessage> message);
     bool PushPosted(const MSG& message);
+    bool Accepting() const;
     void SetQuit(int exitCode);
     // Not waiting for messages and no look at the queue for five seconds.
     bool IsHung() const;

@@ -118,7 +118,7 @@ TEST_F(CrossProcessTest, FindWindowSeesTheOtherProcessesWindow) {
 TEST_F(CrossProcessTest, PostedSystemCommandsReachTheOlderInstance) {
     ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0));
     EXPECT_EQ(peer_.Line(), "syscommand 61728");
-    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0));
+    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0)) << GetLastError();
     EXPECT_EQ(peer_.Line(), "syscommand 61536");
     EXPECT_EQ(peer_.Line(), "destroyed");
     EXPECT_EQ(peer_.Wait(), 0);
