@@ -322,3 +322,10 @@ std::shared_ptr<FontFace> FontFace::For(const LOGFONTW& lf) {
 }
 
 } // namespace zk3x::gdi
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig leaks a little while parsing its configuration, once per
+// process; that is not ours to fix, and it would fail every sanitizer run of
+// a program that draws text.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

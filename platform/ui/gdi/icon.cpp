@@ -142,6 +142,32 @@ bool IconSize(HICON icon, SIZE* size) {
     return true;
 }
 
+bool IconPixels(HICON icon, int* width, int* height, std::vector<std::uint32_t>* pixels) {
+    auto i = LookupAs<IconObject>(icon);
+    if (!i || width == nullptr || height == nullptr || pixels == nullptr)
+        return false;
+    *width = i->width;
+    *height = i->height;
+    pixels->assign(static_cast<std::size_t>(i->width) * static_cast<std::size_t>(i->height), 0);
+    bool anyAlpha = false;
+    if (i->color)
+        for (int y = 0; y < i->height && !anyAlpha; ++y)
+            for (int x = 0; x < i->width; ++x)
+                if (i->color->At(x, y) >> 24) {
+                    anyAlpha = true;
+                    break;
+                }
+    for (int y = 0; y < i->height; ++y)
+        for (int x = 0; x < i->width; ++x) {
+            const bool through = (i->mask->At(x, y) & 0xFFFFFF) != 0;
+            Pixel p = i->color ? i->color->At(x, y) : (i->mask->At(x, y + i->height) & 0xFFFFFF);
+            if (!anyAlpha)
+                p = through ? 0 : (0xFF000000u | (p & 0xFFFFFF));
+            (*pixels)[static_cast<std::size_t>(y) * static_cast<std::size_t>(i->width) + x] = p;
+        }
+    return true;
+}
+
 void SetResourceImageLoader(ResourceImageLoader loader) {
     std::lock_guard<std::mutex> guard(LoaderLock());
     Loader() = std::move(loader);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zk3x::gdi {
 
@@ -23,6 +24,12 @@ HICON CreateIconFromPixels(int width, int height, const std::uint32_t* pixels, b
 ULONG_PTR SystemImageId(HICON icon);
 // The size of an icon or cursor; false when the handle names none.
 bool IconSize(HICON icon, SIZE* size);
+
+// The picture of an icon or cursor as straight-alpha pixels 0xAARRGGBB,
+// top-down, mask applied (see-through pixels have alpha 0), for backends
+// that hand icons and cursors to the display. False when the handle names
+// none.
+bool IconPixels(HICON icon, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
 // Finds an image among a module's resources: type IMAGE_BITMAP, IMAGE_ICON
 // or IMAGE_CURSOR, name an integer resource or a string, the size asked for

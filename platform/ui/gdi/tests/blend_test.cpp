@@ -121,3 +121,56 @@ TEST(ImageLibrary, CanBeSwitchedOffForTheFallbacks) {
 }
 
 } // namespace
+
+namespace {
+
+// The kit's own colour-key blit for systems without the image library:
+// a monochrome mask from the source with the key as background colour, then
+// AND, AND and OR through two scratch pictures.
+TEST(TransparentBlt, TheMaskSequenceOfTheFallbackGivesTheSameResult) {
+    const std::size_t objectsBefore = GdiObjectCount();
+    const COLORREF key = RGB(5, 0, 5);
+    {
+        Picture src(4, 1, RGB(250, 182, 107));
+        SetPixel(src.dc(), 1, 0, key);
+        SetPixel(src.dc(), 2, 0, key);
+        Picture dest(4, 1, RGB(0, 120, 180));
+        const int w = 4, h = 1;
+
+        HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+        HDC maskDc = CreateCompatibleDC(dest.dc());
+        HGDIOBJ oldMask = SelectObject(maskDc, mask);
+        const COLORREF oldBk = SetBkColor(src.dc(), key);
+        BitBlt(maskDc, 0, 0, w, h, src.dc(), 0, 0, SRCCOPY);
+
+        HBITMAP s1 = CreateCompatibleBitmap(dest.dc(), w, h);
+        HBITMAP s2 = CreateCompatibleBitmap(dest.dc(), w, h);
+        HDC d1 = CreateCompatibleDC(dest.dc());
+        HDC d2 = CreateCompatibleDC(dest.dc());
+        HGDIOBJ o1 = SelectObject(d1, s1);
+        HGDIOBJ o2 = SelectObject(d2, s2);
+        BitBlt(d1, 0, 0, w, h, maskDc, 0, 0, NOTSRCCOPY);
+        BitBlt(d1, 0, 0, w, h, src.dc(), 0, 0, SRCAND);
+        BitBlt(d2, 0, 0, w, h, maskDc, 0, 0, SRCCOPY);
+        BitBlt(d2, 0, 0, w, h, dest.dc(), 0, 0, SRCAND);
+        BitBlt(d1, 0, 0, w, h, d2, 0, 0, SRCPAINT);
+        BitBlt(dest.dc(), 0, 0, w, h, d1, 0, 0, SRCCOPY);
+        SetBkColor(src.dc(), oldBk);
+
+        EXPECT_EQ(dest.At(0, 0), RGB(250, 182, 107));
+        EXPECT_EQ(dest.At(1, 0), RGB(0, 120, 180));
+        EXPECT_EQ(dest.At(2, 0), RGB(0, 120, 180));
+        EXPECT_EQ(dest.At(3, 0), RGB(250, 182, 107));
+
+        SelectObject(d1, o1);
+        SelectObject(d2, o2);
+        SelectObject(maskDc, oldMask);
+        for (HDC dc : {d1, d2, maskDc})
+            DeleteDC(dc);
+        for (HBITMAP b : {s1, s2, mask})
+            EXPECT_TRUE(DeleteObject(b));
+    }
+    EXPECT_EQ(GdiObjectCount(), objectsBefore) << "every object was freed";
+}
+
+} // namespace

@@ -98,3 +98,29 @@ TEST(Icons, SystemIconsAndCursorsAreSharedAndKnownById) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Icons, PixelsForTheDisplayApplyTheMask) {
+    const BYTE maskRows[4] = {0x80, 0, 0x80, 0}; // left column see-through
+    HBITMAP mask = CreateBitmap(2, 2, 1, 1, maskRows);
+    Picture colour(2, 2, RGB(0, 0, 200));
+    ICONINFO info{FALSE, 1, 0, mask, colour.bitmap()};
+    HCURSOR cursor = CreateIconIndirect(&info);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(IconPixels(cursor, &w, &h, &px));
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], 0u);
+    EXPECT_EQ(px[1], 0xFF0000C8u);
+    ICONINFO back{};
+    GetIconInfo(cursor, &back);
+    EXPECT_FALSE(back.fIcon);
+    EXPECT_EQ(back.xHotspot, 1u);
+    DeleteObject(back.hbmMask);
+    DeleteObject(back.hbmColor);
+    DestroyCursor(cursor);
+    DeleteObject(mask);
+}
+
+} // namespace
