@@ -154,14 +154,19 @@ TEST_F(OverlappedIo, AUnitThatVanishesInTheMiddleOfATransaction) {
         seen.push_back(b);
     });
     Sim().VanishDuringTransaction(kId);
-    BOOL started = Start();
+    // The unit may be gone before DeviceIoControl returns; either way the
+    // transaction started and never got its response.
+    BOOL done = Start();
+    DWORD error = done ? ERROR_SUCCESS : GetLastError();
     DWORD count = 0;
-    if (!started) {
-        ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
-        started = GetOverlappedResult(device_, &overlapped_, &count, TRUE);
+    if (error == ERROR_IO_PENDING) {
+        done = GetOverlappedResult(device_, &overlapped_, &count, TRUE);
+        error = done ? ERROR_SUCCESS : GetLastError();
     }
-    EXPECT_FALSE(started);
-    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(error, ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(Sim().FrameLines(),
+              std::vector<std::string>{"0001A2B3C4D5E6F7 > 01 08 B8 81 02 10 02 01 02 02 00 00"});
     Sim().Flush();
     EXPECT_TRUE(Sim().Units().empty());
     // Its handle stays dead; its path no longer opens.
