@@ -651,6 +651,14 @@ DWORD CDeviceManager::GetFWVersion(DWORD& version) {
     return kSuccess;
 }
 
+DWORD CDeviceManager::ReadNotificationFrame(FcpResponse& frame) {
+    LockGuard guard(UnitLock());
+    const DWORD result = ReadNotification(response);
+    if (result == 0)
+        frame = response;
+    return result;
+}
+
 DWORD CDeviceManager::SampleRateFromCode(DWORD code) {
     switch (code) {
     case 2:

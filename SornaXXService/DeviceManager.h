@@ -116,6 +116,11 @@ public:
     DWORD SetDefaultRoutingForOutXX(DWORD output, DWORD value);
     DWORD GetFWVersion(DWORD& version);
 
+    // Reads the next queued notification into `response` under the unit lock
+    // and hands back a copy, which the caller may decode after the lock is gone
+    // (the commands it then sends overwrite `response`).
+    DWORD ReadNotificationFrame(FcpResponse& frame);
+
     // Hz for a stream-format sample-rate code; 0 for a code without a rate.
     static DWORD SampleRateFromCode(DWORD code);
 
@@ -148,6 +153,37 @@ public:
     HANDLE notifyEvent = nullptr;
     HANDLE stopEvent = nullptr;
     HANDLE worker = nullptr; // the unit's notification thread
+
+    // Bringing the unit up, its stored settings and its notification worker.
+    // The family whose device ID the path contains, in any letter case; 0 for none.
+    static DWORD FamilyOfPath(std::string_view devicePath);
+    // The third "#"-separated token of the path (empty tokens skipped), or "".
+    static std::string UniqueIdOfPath(std::string_view devicePath);
+    // Whether a lower-case device name is one of the units the server serves
+    // through device changes (every family but SORNA 40).
+    static bool IsServedDeviceName(std::string_view lowerCaseName);
+    // "ZK32 (1)" for the unit at enumeration index 0; "" for family 0.
+    static std::string DisplayName(DWORD familyId, DWORD index);
+    // Names the unit from its path, makes its events, starts its worker and
+    // synchronises it. 0 only when the unit can't run (no events, no worker).
+    DWORD Init(DWORD unitHandle);
+    // Registers every notification and sends the stored settings, retrying;
+    // always 1.
+    DWORD SyncDevice(BOOL full);
+    DWORD StoreMixerSettingsToRegistry();
+    DWORD RestoreMixerSettings();
+
+    // A notification frame, decoded. b0..b2 are the frame bytes the kind takes.
+    struct Notification {
+        int kind = 0; // 0: none (queue empty or the frame undecodable)
+        BYTE b0 = 0, b1 = 0, b2 = 0;
+    };
+    static Notification DecodeNotification(DWORD familyId, const BYTE* frame);
+    // Brings the server up to date with one event, registers it again and
+    // tells the clients. Runs on the worker.
+    void HandleNotification(const Notification& event);
+    // The worker's entry point; the parameter is the unit. Returns 1 when it ends.
+    static DWORD NotificationWorker(LPVOID unit);
 
 private:
     static constexpr int kAnyResponse = -1;

@@ -1,8 +1,12 @@
 #include "SornaXXService/DeviceManager.h"
 #include "SornaXXService/ServiceLog.h"
 #include "SornaXXService/tests/SimulatedUnitTest.h"
+#include "platform/base/event.h"
+#include "platform/base/kernel_object.h"
+#include "platform/base/wait.h"
 #include "platform/base/win_errors.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -613,6 +617,25 @@ TEST_F(DeviceManagerTest, FirmwareVersionComesFromTheBlockRead) {
     version = 5;
     EXPECT_EQ(unit->GetFWVersion(version), kFailed);
     EXPECT_EQ(version, 0u);
+}
+
+TEST_F(DeviceManagerTest, NotificationIsReadIntoTheResponseAndHandedBack) {
+    auto unit = OpenUnit(8);
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(unit->SetNotifyEvent(event), 0u);
+    ASSERT_EQ(unit->SetLevelNotify(16), 0u);
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 16, -3));
+    ASSERT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+
+    FcpResponse frame{};
+    ASSERT_EQ(unit->ReadNotificationFrame(frame), 0u);
+    EXPECT_EQ(frame.frame[0], 0x0D);
+    EXPECT_EQ(frame.frame[7], 0x00); // the master output's channel
+    EXPECT_EQ(static_cast<signed char>(frame.frame[10]), -3);
+    EXPECT_TRUE(std::equal(frame.frame, frame.frame + 12, unit->response.frame));
+    EXPECT_NE(unit->ReadNotificationFrame(frame), 0u);
+    unit->ClearNotifyEvent();
+    CloseHandle(event);
 }
 
 TEST_F(DeviceManagerTest, SampleRateCodes) {
