@@ -306,11 +306,11 @@ DWORD InSendMessageEx(LPVOID) {
     auto* incoming = CurrentQueue()->CurrentIncoming();
     if (incoming == nullptr)
         return ISMEX_NOSEND;
-    return ISMEX_SEND | (incoming->completed ? ISMEX_REPLIED : 0);
+    return ISMEX_SEND | (incoming->claimed ? ISMEX_REPLIED : 0);
 }
 BOOL ReplyMessage(LRESULT result) {
     auto* incoming = CurrentQueue()->CurrentIncoming();
-    if (incoming == nullptr || incoming->completed)
+    if (incoming == nullptr || incoming->claimed)
         return FALSE;
     incoming->Complete(result, 0);
     return TRUE;

@@ -34,10 +34,11 @@ DWORD TickCount() {
 
 void SentMessage::Complete(LRESULT value, DWORD errorCode) {
     bool expected = false;
-    if (!completed.compare_exchange_strong(expected, true))
+    if (!claimed.compare_exchange_strong(expected, true))
         return;
     result = value;
     error = errorCode;
+    completed.store(true, std::memory_order_release);
     if (onDone)
         onDone(value, errorCode);
 }

@@ -41,7 +41,8 @@ struct SentMessage {
 
     std::atomic<bool> started{false};
     std::atomic<bool> abandoned{false}; // the sender stopped waiting
-    std::atomic<bool> completed{false};
+    std::atomic<bool> claimed{false};   // Complete has begun (once only)
+    std::atomic<bool> completed{false}; // result and error are set
     LRESULT result = 0;
     DWORD error = 0;
 

@@ -1,4 +1,6 @@
 #include "platform/base/clock.h"
+#include "platform/base/event.h"
+#include "platform/base/kernel_object.h"
 #include "platform/base/last_error.h"
 #include "platform/base/thread.h"
 #include "platform/base/win_errors.h"
@@ -365,6 +367,55 @@ TEST_F(MessageQueueTest, CopyDataSentToAnotherThreadIsACopy) {
     COPYDATASTRUCT data{3, 7, payload};
     EXPECT_EQ(SendMessageW(worker.Hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 3);
     EXPECT_EQ(seen, "payload");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageQueueTest, WatchedDescriptorsAreServedInsideGetMessage) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto& loop = zk3x::window::EventLoop::Current();
+    int calls = 0;
+    loop.WatchFd(fds[0], POLLIN, [&](int fd, short revents) {
+        char byte;
+        [[maybe_unused]] auto n = ::read(fd, &byte, 1);
+        ++calls;
+        EXPECT_TRUE(revents & POLLIN);
+        PostThreadMessageW(GetCurrentThreadId(), WM_APP + byte, 0, 0);
+    });
+    std::thread writer([&] {
+        std::this_thread::sleep_for(20ms);
+        [[maybe_unused]] auto n = ::write(fds[1], "\x05", 1);
+    });
+    MSG msg{};
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0)); // blocked until the callback posted
+    EXPECT_EQ(msg.message, WM_APP + 5u);
+    EXPECT_EQ(calls, 1);
+    writer.join();
+    loop.Unwatch(fds[0]);
+    [[maybe_unused]] auto n = ::write(fds[1], "\x06", 1);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(calls, 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST_F(MessageQueueTest, MsgWaitReportsObjectsAndInput) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    PumpPending();
+    std::thread setter([&] {
+        std::this_thread::sleep_for(20ms);
+        SetEvent(event);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    setter.join();
+    CloseHandle(event);
 }
 
 } // namespace
