@@ -1,6 +1,7 @@
 #include "platform/window/tests/test_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdlib.h>
 #include <string>
 
@@ -13,6 +14,11 @@ void IsolateUserFolders() {
             std::abort();
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
             ::setenv(name, folder, 1);
+        static std::string made = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         return true;
     }();
     (void)done;
