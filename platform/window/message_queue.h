@@ -83,10 +83,6 @@ LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                             UINT timeoutMs, DWORD_PTR* result);
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, DWORD_PTR* result);
-// Sends without waiting for the result (the message is handled as a send).
-BOOL SendNotifyMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL SendNotifyMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 // True while the calling thread handles a message sent by another thread or
 // process.
 BOOL InSendMessage();
