@@ -68,11 +68,24 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
     return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
+// Regions with curved edges keep a rectangle per row of arc; beyond this many
+// rows a region is refused rather than allowed to take gigabytes.
+constexpr long long kMaxArcRows = 1 << 20;
+
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+    if (Region::CornerRows(left, top, right, bottom, width, height) > kMaxArcRows) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return CreateRegionObject(Region::RoundRect(left, top, right, bottom, width, height));
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+    const RECT box = NormalisedRect(RECT{left, top, right, bottom});
+    if ((static_cast<long long>(box.bottom) - box.top) / 2 > kMaxArcRows) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return CreateRegionObject(Region::Ellipse(left, top, right, bottom));
 }
 

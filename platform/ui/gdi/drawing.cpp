@@ -6,6 +6,8 @@
 #include "platform/ui/gdi/wingdi.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 using namespace zk3x::gdi;
@@ -39,6 +41,45 @@ bool DashOn(int style, int step) {
     }
 }
 
+// Cuts a line to the rectangle grown by `margin` so that a line running far
+// outside the picture costs no more than its visible part. The ends of a
+// line inside stay exactly as given. False when nothing of it is inside.
+bool ClipLine(const RECT& bounds, int margin, POINT& a, POINT& b) {
+    const double l = static_cast<double>(bounds.left) - margin;
+    const double t = static_cast<double>(bounds.top) - margin;
+    const double r = static_cast<double>(bounds.right) + margin;
+    const double btm = static_cast<double>(bounds.bottom) + margin;
+    auto inside = [&](const POINT& p) { return p.x >= l && p.x <= r && p.y >= t && p.y <= btm; };
+    if (inside(a) && inside(b))
+        return true;
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - l, r - a.x, a.y - t, btm - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double u = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, u);
+        else
+            t1 = std::min(t1, u);
+    }
+    if (t0 > t1)
+        return false;
+    const POINT a0 = a;
+    if (t0 > 0)
+        a = POINT{static_cast<LONG>(std::lround(a0.x + t0 * dx)),
+                  static_cast<LONG>(std::lround(a0.y + t0 * dy))};
+    if (t1 < 1)
+        b = POINT{static_cast<LONG>(std::lround(a0.x + t1 * dx)),
+                  static_cast<LONG>(std::lround(a0.y + t1 * dy))};
+    return true;
+}
+
 // A line from a to b in device units, without its last point, in the pen of
 // the context.
 void StrokeLine(DeviceContext& dc, POINT a, POINT b) {
@@ -51,6 +92,8 @@ void StrokeLine(DeviceContext& dc, POINT a, POINT b) {
     const Pixel color = PixelFromColor(pen.color);
     const int mode = dc.attr.rop2;
     const int w = pen.width;
+    if (!ClipLine(canvas->Bounds(), w + 2, a, b))
+        return;
     const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int err = dx - dy;
@@ -91,29 +134,41 @@ BOOL DrawFigure(HDC hdc, int left, int top, int right, int bottom, int ew, int e
     auto canvas = CanvasOf(*dc);
     if (!canvas || RectEmpty(box))
         return TRUE;
-    const int bw = box.right - box.left, bh = box.bottom - box.top;
+    const RECT bounds = canvas->Bounds();
+    if (RectEmpty(IntersectRects(box, bounds)))
+        return TRUE;
+    const auto clampInt = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, 0, INT_MAX));
+    };
+    const long long bw = static_cast<long long>(box.right) - box.left;
+    const long long bh = static_cast<long long>(box.bottom) - box.top;
     if (ellipse) {
-        ew = bw;
-        eh = bh;
+        ew = clampInt(bw);
+        eh = clampInt(bh);
     }
+    // Only the rows that can be seen are made.
+    auto shape = [&](long long l, long long t, long long r, long long b, int w, int h) {
+        return Region::RoundRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r),
+                                 static_cast<int>(b), w, h, bounds.top, bounds.bottom);
+    };
     const PenObject& pen = *dc->attr.pen;
     const auto brush = BrushPixel(*dc->attr.brush);
     const int mode = dc->attr.rop2;
     if (pen.style == PS_NULL) {
         if (brush) {
-            const int w2 = ellipse ? bw - 1 : ew, h2 = ellipse ? bh - 1 : eh;
-            Rop2Region(*canvas,
-                       Region::RoundRect(box.left, box.top, box.right - 1, box.bottom - 1, w2, h2),
+            const int w2 = ellipse ? clampInt(bw - 1) : ew, h2 = ellipse ? clampInt(bh - 1) : eh;
+            Rop2Region(*canvas, shape(box.left, box.top, box.right - 1LL, box.bottom - 1LL, w2, h2),
                        mode, *brush);
         }
         return TRUE;
     }
     const int w = pen.width;
-    const Region outer = Region::RoundRect(box.left, box.top, box.right, box.bottom, ew, eh);
+    const Region outer = shape(box.left, box.top, box.right, box.bottom, ew, eh);
     Region inner;
-    if (bw > 2 * w && bh > 2 * w)
-        inner = Region::RoundRect(box.left + w, box.top + w, box.right - w, box.bottom - w,
-                                  std::max(0, ew - 2 * w), std::max(0, eh - 2 * w));
+    if (bw > 2LL * w && bh > 2LL * w)
+        inner = shape(box.left + static_cast<long long>(w), box.top + static_cast<long long>(w),
+                      box.right - static_cast<long long>(w), box.bottom - static_cast<long long>(w),
+                      std::max(0, ew - 2 * w), std::max(0, eh - 2 * w));
     if (brush)
         Rop2Region(*canvas, inner, mode, *brush);
     Rop2Region(*canvas, outer.Subtract(inner), mode, PixelFromColor(pen.color));

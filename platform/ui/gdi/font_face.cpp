@@ -327,5 +327,7 @@ std::shared_ptr<FontFace> FontFace::For(const LOGFONTW& lf) {
 // fontconfig leaks a little while parsing its configuration, once per
 // process; that is not ours to fix, and it would fail every sanitizer run of
 // a program that draws text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

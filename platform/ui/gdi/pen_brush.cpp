@@ -3,6 +3,7 @@
 #include "platform/ui/gdi/gdi_object.h"
 #include "platform/ui/gdi/wingdi.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace zk3x::gdi;
@@ -15,7 +16,11 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     auto pen = std::make_shared<PenObject>();
     pen->style = style;
     // A width of zero draws one pixel, as on Windows; styled pens are thin.
-    pen->width = (width < 1 || (style >= PS_DASH && style <= PS_DASHDOTDOT)) ? 1 : width;
+    // Pens wider than kMaxPenWidth draw at that width, which covers any
+    // picture this system draws and keeps the cost of a wide line bounded.
+    constexpr int kMaxPenWidth = 256;
+    const bool thin = width < 1 || (style >= PS_DASH && style <= PS_DASHDOTDOT);
+    pen->width = thin ? 1 : std::min(width, kMaxPenWidth);
     pen->color = color & 0x00FFFFFF;
     return static_cast<HPEN>(InsertGdiObject(pen));
 }

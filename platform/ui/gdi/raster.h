@@ -129,6 +129,12 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
 template <class F>
 void StretchPixels(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs,
                    int ys, int ws, int hs, F&& fn) {
+    // Coordinates this far out are no picture's; refusing them keeps the
+    // sums below inside int.
+    constexpr long long kLimit = 1LL << 29;
+    for (long long v : {x, y, w, h, xs, ys, ws, hs})
+        if (v > kLimit || v < -kLimit)
+            return;
     // A negative extent mirrors about the given point, which stays covered:
     // x = 9, w = -10 covers columns 0 to 9.
     bool flipX = false, flipY = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace zk3x::gdi {
@@ -138,21 +139,70 @@ Region::Region(const RECT& rect) {
         rects_.push_back(rect);
 }
 
-Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height) {
-    const RECT box = NormalisedRect(RECT{left, top, right, bottom});
-    const double rx = std::min(std::abs(width), static_cast<int>(box.right - box.left)) / 2.0;
-    const double ry = std::min(std::abs(height), static_cast<int>(box.bottom - box.top)) / 2.0;
-    std::vector<RowSpan> spans;
-    for (int y = box.top; y < box.bottom; ++y) {
-        const int inset = CornerInset(y, box.top, box.bottom, rx, ry);
-        if (box.left + inset < box.right - inset)
-            spans.push_back(RowSpan{y, box.left + inset, static_cast<int>(box.right) - inset});
-    }
-    return FromRowSpans(spans);
+namespace {
+
+struct Corners {
+    RECT box;
+    double rx;
+    double ry;
+    long long rows; // rows of each corner zone
+};
+
+Corners CornersOf(int left, int top, int right, int bottom, int width, int height) {
+    Corners c;
+    c.box = NormalisedRect(RECT{left, top, right, bottom});
+    const long long bw = static_cast<long long>(c.box.right) - c.box.left;
+    const long long bh = static_cast<long long>(c.box.bottom) - c.box.top;
+    c.rx = static_cast<double>(std::min<long long>(std::llabs(width), bw)) / 2.0;
+    c.ry = static_cast<double>(std::min<long long>(std::llabs(height), bh)) / 2.0;
+    c.rows = c.rx > 0 ? static_cast<long long>(std::ceil(c.ry)) : 0;
+    return c;
 }
 
-Region Region::Ellipse(int left, int top, int right, int bottom) {
-    return RoundRect(left, top, right, bottom, std::abs(right - left), std::abs(bottom - top));
+} // namespace
+
+long long Region::CornerRows(int left, int top, int right, int bottom, int width, int height) {
+    return CornersOf(left, top, right, bottom, width, height).rows;
+}
+
+Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height,
+                         int rowFrom, int rowTo) {
+    const Corners c = CornersOf(left, top, right, bottom, width, height);
+    const RECT& box = c.box;
+    const long long from = std::max<long long>(rowFrom, box.top);
+    const long long to = std::min<long long>(rowTo, box.bottom);
+    if (from >= to || RectEmpty(box))
+        return Region{};
+    // Corner rows one by one, the straight middle as one rectangle.
+    const long long middleTop = box.top + c.rows;
+    const long long middleBottom = static_cast<long long>(box.bottom) - c.rows;
+    std::vector<RowSpan> spans;
+    auto addRows = [&](long long a, long long b) {
+        for (long long y = std::max(a, from); y < std::min(b, to); ++y) {
+            const int inset = CornerInset(static_cast<int>(y), box.top, box.bottom, c.rx, c.ry);
+            if (static_cast<long long>(box.left) + inset <
+                static_cast<long long>(box.right) - inset)
+                spans.push_back(RowSpan{static_cast<int>(y), static_cast<int>(box.left + inset),
+                                        static_cast<int>(box.right - inset)});
+        }
+    };
+    addRows(box.top, std::min(middleTop, middleBottom));
+    addRows(std::max(middleTop, middleBottom), box.bottom);
+    Region out = FromRowSpans(spans);
+    const long long mt = std::max(middleTop, from), mb = std::min(middleBottom, to);
+    if (mt < mb)
+        out = out.Unite(
+            Region(RECT{box.left, static_cast<LONG>(mt), box.right, static_cast<LONG>(mb)}));
+    return out;
+}
+
+Region Region::Ellipse(int left, int top, int right, int bottom, int rowFrom, int rowTo) {
+    const RECT box = NormalisedRect(RECT{left, top, right, bottom});
+    const long long w = static_cast<long long>(box.right) - box.left;
+    const long long h = static_cast<long long>(box.bottom) - box.top;
+    return RoundRect(box.left, box.top, box.right, box.bottom,
+                     static_cast<int>(std::min<long long>(w, INT_MAX)),
+                     static_cast<int>(std::min<long long>(h, INT_MAX)), rowFrom, rowTo);
 }
 
 Region Region::FromRowSpans(const std::vector<RowSpan>& spans) {

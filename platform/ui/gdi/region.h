@@ -6,6 +6,7 @@
 
 #include "platform/ui/gdi/gdi_types.h"
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -15,8 +16,15 @@ class Region {
 public:
     Region() = default;
     explicit Region(const RECT& rect);
-    static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
-    static Region Ellipse(int left, int top, int right, int bottom);
+    // A rectangle with corners of quarter ellipses width × height. Only rows
+    // in [rowFrom, rowTo) are made, so that drawing a huge figure costs only
+    // what is visible of it.
+    static Region RoundRect(int left, int top, int right, int bottom, int width, int height,
+                            int rowFrom = INT_MIN, int rowTo = INT_MAX);
+    static Region Ellipse(int left, int top, int right, int bottom, int rowFrom = INT_MIN,
+                          int rowTo = INT_MAX);
+    // Rows of corner arcs that RoundRect would make for this figure.
+    static long long CornerRows(int left, int top, int right, int bottom, int width, int height);
     // From spans of single rows: one [left, right) span per entry at row y.
     struct RowSpan {
         int y;

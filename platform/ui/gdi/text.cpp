@@ -252,34 +252,38 @@ Line Slice(const Line& l, std::size_t from, std::size_t to) {
 std::vector<Line> Wrap(const Line& para, int width, FontFace& face, const TabStops* tabs,
                        bool breakWords) {
     std::vector<Line> lines;
+    const std::u32string& text = para.text;
+    const std::size_t n = text.size();
     std::size_t start = 0;
-    const std::size_t n = para.text.size();
-    while (start < n || lines.empty()) {
-        std::size_t end = start, lastBreak = std::string::npos;
+    for (;;) {
+        std::size_t end = start, lastBreak = std::u32string::npos;
+        int x = 0;
         while (end < n) {
-            const int w =
-                Measure(face, std::u32string_view(para.text).substr(start, end + 1 - start), tabs);
-            if (w > width && end > start)
+            const char32_t c = text[end];
+            const int next = (c == U'\t' && tabs != nullptr) ? std::max(x, tabs->Next(x))
+                                                             : x + face.Glyph(c).advance;
+            if (next > width && end > start)
                 break;
-            if (para.text[end] == U' ' || para.text[end] == U'\t')
+            if (c == U' ' || c == U'\t')
                 lastBreak = end;
+            x = next;
             ++end;
         }
         if (end < n) {
-            if (lastBreak != std::string::npos && lastBreak >= start) {
+            if (lastBreak != std::u32string::npos) {
                 end = lastBreak + 1;
             } else if (!breakWords) {
                 // A word too wide for the line stays whole.
-                while (end < n && para.text[end] != U' ' && para.text[end] != U'\t')
+                while (end < n && text[end] != U' ' && text[end] != U'\t')
                     ++end;
             }
         }
         std::size_t visibleEnd = end;
-        while (visibleEnd > start && (para.text[visibleEnd - 1] == U' '))
+        while (visibleEnd > start && text[visibleEnd - 1] == U' ')
             --visibleEnd;
         lines.push_back(Slice(para, start, visibleEnd));
         start = end;
-        while (start < n && para.text[start] == U' ')
+        while (start < n && text[start] == U' ')
             ++start;
         if (start >= n)
             break;
@@ -289,10 +293,20 @@ std::vector<Line> Wrap(const Line& para, int width, FontFace& face, const TabSto
 
 void Ellipsize(Line& line, int width, FontFace& face, const TabStops* tabs) {
     const std::u32string dots = U"...";
-    while (!line.text.empty() && Measure(face, line.text + dots, tabs) > width) {
-        line.text.pop_back();
-        line.marked.pop_back();
+    const int dotsWidth = Measure(face, dots, nullptr);
+    // The longest start of the line that leaves room for the dots.
+    std::size_t keep = 0;
+    int x = 0;
+    for (std::size_t i = 0; i < line.text.size(); ++i) {
+        const char32_t c = line.text[i];
+        x = (c == U'\t' && tabs != nullptr) ? std::max(x, tabs->Next(x))
+                                            : x + face.Glyph(c).advance;
+        if (x + dotsWidth > width)
+            break;
+        keep = i + 1;
     }
+    line.text.resize(keep);
+    line.marked.resize(keep);
     line.text += dots;
     line.marked.insert(line.marked.end(), 3, false);
 }

@@ -2,6 +2,7 @@
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/tests/gdi_fixture.h"
 
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -446,6 +447,34 @@ TEST(SurfaceContexts, DrawAtAnOriginInsideTheirVisibleRegion) {
     EXPECT_EQ(bm.bmBitsPixel, 32);
     DeleteObject(bmp);
     DeleteDC(dc);
+}
+
+} // namespace
+
+namespace {
+
+// Figures, lines and blits far larger than the picture draw what is visible
+// of them, quickly, and regions that would need gigabytes are refused.
+TEST(Drawing, HugeCoordinatesCostOnlyTheVisiblePart) {
+    Picture pic(16, 16);
+    HPEN pen = CreatePen(PS_SOLID, 1000000, kRed);
+    HGDIOBJ old = SelectObject(pic.dc(), pen);
+    LOGPEN lp{};
+    GetObjectW(pen, sizeof lp, &lp);
+    EXPECT_LE(lp.lopnWidth.x, 256);
+    SelectObject(pic.dc(), GetStockObject(BLACK_PEN));
+    MoveToEx(pic.dc(), -2000000000, 8, nullptr);
+    LineTo(pic.dc(), 2000000000, 8);
+    EXPECT_EQ(pic.At(8, 8), kBlack);
+    Ellipse(pic.dc(), -1000000000, -1000000000, 1000000000, 1000000000);
+    Rectangle(pic.dc(), INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2);
+    EXPECT_EQ(CreateRoundRectRgn(0, 0, INT_MAX, INT_MAX, INT_MAX, INT_MAX), nullptr);
+    EXPECT_EQ(CreateEllipticRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX), nullptr);
+    Picture src(4, 4, kBlue);
+    EXPECT_TRUE(StretchBlt(pic.dc(), 0, 0, INT_MAX, INT_MAX, src.dc(), 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(BitBlt(pic.dc(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, src.dc(), 0, 0, SRCCOPY));
+    SelectObject(pic.dc(), old);
+    DeleteObject(pen);
 }
 
 } // namespace
