@@ -9,6 +9,7 @@
 #include "platform/devices/sim/simulator.h"
 #include "platform/devices/sim/unit_model.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,21 +24,34 @@ inline constexpr const char* kUnitId = "0001A2B3C4D5E6F7";
 
 // Points the user folders at a temporary directory once per process, before
 // anything (the simulator, the settings store) has looked at them.
+// Set once a test has used the process's simulator.
+inline std::atomic<bool> simulatorInUse{false};
+
 inline void IsolateUserDirs() {
-    static const bool done = [] {
-        char pattern[] = "/tmp/zk3x-server-test-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (dir == nullptr)
-            return false;
-        const std::string base(dir);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
-            const std::string path = base + "/" + name;
-            std::filesystem::create_directories(path);
-            setenv(name, path.c_str(), 1);
+    // Removed again when the process ends, after the simulator has stopped
+    // writing its state there.
+    struct TemporaryHome {
+        std::filesystem::path path;
+        TemporaryHome() {
+            char pattern[] = "/tmp/zk3x-server-test-XXXXXX";
+            if (const char* dir = mkdtemp(pattern)) {
+                path = dir;
+                for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
+                    const auto folder = path / name;
+                    std::filesystem::create_directories(folder);
+                    setenv(name, folder.c_str(), 1);
+                }
+            }
         }
-        return true;
-    }();
-    (void)done;
+        ~TemporaryHome() {
+            if (simulatorInUse)
+                devices::sim::TheSimulator().Shutdown();
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static TemporaryHome home;
 }
 
 class SimulatedUnitTest : public ::testing::Test {
@@ -53,7 +67,10 @@ protected:
         Sim().ReleaseHeld();
     }
 
-    static devices::sim::Simulator& Sim() { return devices::sim::TheSimulator(); }
+    static devices::sim::Simulator& Sim() {
+        simulatorInUse = true;
+        return devices::sim::TheSimulator();
+    }
 
     // Plugs one unit of the family and opens it as the server does at start-up.
     std::unique_ptr<CDeviceManager> OpenUnit(DWORD familyId) {
