@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 using namespace zk3x::gdi;
 using zk3x::gdi::test::Picture;
@@ -257,6 +258,38 @@ TEST_F(Text, NarrowFormsTakeUtf8AndLatin1) {
     RECT r{0, 0, 1000, 0};
     DrawTextA(pic_.dc(), "&Out", -1, &r, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(r.right, Width(L"Out"));
+}
+
+} // namespace
+
+namespace {
+
+// U+2312 (an arc) is in the installed mono face but not the sans face: the
+// sans font borrows the mono face's glyph instead of drawing a box.
+std::vector<COLORREF> Drawn(HFONT font, wchar_t ch) {
+    Picture pic(40, 40);
+    HGDIOBJ old = SelectObject(pic.dc(), font);
+    SetBkMode(pic.dc(), TRANSPARENT);
+    TextOutW(pic.dc(), 4, 4, &ch, 1);
+    SelectObject(pic.dc(), old);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            px.push_back(pic.At(x, y));
+    return px;
+}
+
+TEST(Fonts, MissingGlyphsComeFromAnotherInstalledFace) {
+    HFONT sans = MakeFont(-20);
+    HFONT mono = MakeFont(-20, FW_NORMAL, NONANTIALIASED_QUALITY, L"Courier New");
+    const auto viaSans = Drawn(sans, 0x2312);
+    const auto viaMono = Drawn(mono, 0x2312);
+    const auto box = Drawn(sans, 0x0378); // no face has it: the missing-glyph box
+    EXPECT_EQ(viaSans, viaMono);
+    EXPECT_NE(viaSans, box);
+    EXPECT_NE(viaSans, Drawn(sans, L' '));
+    DeleteObject(sans);
+    DeleteObject(mono);
 }
 
 } // namespace
