@@ -1,13 +1,15 @@
 # Compiling a program's resource files (our text format, *.zkrc) into it.
 #
-#   zk3x_add_resources(<target> <file.zkrc>... [INCLUDE_DIRS <dir>...])
+#   zk3x_add_resources(<target> <file.zkrc>... [INCLUDE_DIRS <dir>...] [NO_IMAGES])
 #
 # The resource compiler (tools/zk3xrc) turns the files into one C++ source
 # holding the resource block, which is added to the target; the target links
 # zk3x_shell, which finds the block at run time and in the program file.
 # Bitmaps, icons and cursors are looked for beside the resource file, then in
 # the INCLUDE_DIRS, then in resources/. The build version comes from
-# ZK3X_BUILD_VERSION (default: the project's version).
+# ZK3X_BUILD_VERSION (default: the project's version). Unless NO_IMAGES is
+# given (a program without windows), the target also links zk3x_shell_images,
+# through which LoadIconW, LoadCursorW and LoadImageW find its pictures.
 #
 #   zk3x_add_resource_module(<name> OUTPUT <file> SOURCES <file.zkrc>...)
 #
@@ -20,7 +22,7 @@ if(NOT DEFINED ZK3X_BUILD_VERSION)
 endif()
 
 function(_zk3x_resource_command out_file depfile)
-    cmake_parse_arguments(R "" "MODE" "SOURCES;INCLUDE_DIRS" ${ARGN})
+    cmake_parse_arguments(R "" "" "MODE;SOURCES;INCLUDE_DIRS" ${ARGN})
     set(args)
     foreach(dir ${R_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/resources)
         list(APPEND args -I ${dir})
@@ -41,12 +43,19 @@ function(_zk3x_resource_command out_file depfile)
 endfunction()
 
 function(zk3x_add_resources target)
-    cmake_parse_arguments(R "" "" "INCLUDE_DIRS" ${ARGN})
+    cmake_parse_arguments(R "NO_IMAGES" "" "INCLUDE_DIRS" ${ARGN})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+    set(mode --source)
+    if(NOT R_NO_IMAGES)
+        list(APPEND mode --install-images)
+    endif()
     _zk3x_resource_command(${out} ${out}.d
-        MODE --source SOURCES ${R_UNPARSED_ARGUMENTS} INCLUDE_DIRS ${R_INCLUDE_DIRS})
+        MODE ${mode} SOURCES ${R_UNPARSED_ARGUMENTS} INCLUDE_DIRS ${R_INCLUDE_DIRS})
     target_sources(${target} PRIVATE ${out})
     target_link_libraries(${target} PRIVATE zk3x_shell)
+    if(NOT R_NO_IMAGES)
+        target_link_libraries(${target} PRIVATE zk3x_shell_images)
+    endif()
 endfunction()
 
 function(zk3x_add_resource_module name)

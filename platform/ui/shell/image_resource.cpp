@@ -12,7 +12,9 @@ namespace {
 constexpr char kSystemCursorMagic[9] = "ZKSYSCUR";
 constexpr std::size_t kFileHeaderSize = 14;
 
-std::uint32_t ColorTableBytes(std::span<const std::uint8_t> dib) {
+} // namespace
+
+std::uint32_t DibColorTableBytes(std::span<const std::uint8_t> dib) {
     if (dib.size() < 4)
         return 0;
     const std::uint32_t headerSize = ReadU32(dib.data());
@@ -34,6 +36,8 @@ std::uint32_t ColorTableBytes(std::span<const std::uint8_t> dib) {
         bytes += 4u * (1u << bits);
     return bytes;
 }
+
+namespace {
 
 std::span<const std::uint8_t> Find(HMODULE module, WORD type, LPCWSTR name) {
     return FindResourceData(module, ResourceId::Number(type), ResourceId::FromArgument(name));
@@ -154,7 +158,7 @@ std::optional<std::vector<std::uint8_t>> LoadBitmapFile(HMODULE module, LPCWSTR 
     AppendU32(out, static_cast<std::uint32_t>(kFileHeaderSize + dib.size()));
     AppendU32(out, 0);
     AppendU32(out, static_cast<std::uint32_t>(kFileHeaderSize + ReadU32(dib.data()) +
-                                              ColorTableBytes(dib)));
+                                              DibColorTableBytes(dib)));
     out.insert(out.end(), dib.begin(), dib.end());
     return out;
 }

@@ -29,6 +29,10 @@ std::optional<IconGroupResources> IconResourcesFromFile(std::span<const std::uin
                                                         bool cursor, WORD firstId);
 std::vector<std::uint8_t> SystemCursorResource(WORD systemCursorId);
 
+// The bytes of a device-independent bitmap's colour table (or bit-field
+// masks) after its header.
+std::uint32_t DibColorTableBytes(std::span<const std::uint8_t> dib);
+
 // At run time.
 std::optional<std::vector<std::uint8_t>> LoadBitmapFile(HMODULE module, LPCWSTR name);
 std::optional<std::vector<std::uint8_t>> LoadIconFile(HMODULE module, LPCWSTR name);

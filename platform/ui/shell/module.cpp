@@ -86,6 +86,10 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) {
         return ProgramModule();
     const std::filesystem::path wanted(zk3x::base::ToUtf8(moduleName));
     const std::wstring wantedName = zk3x::base::FromUtf8(wanted.filename().string());
+    const auto program = zk3x::base::ProgramPath();
+    if (EqualsNoCase(zk3x::base::FromUtf8(program.filename().string()), wantedName) ||
+        EqualsNoCase(zk3x::base::FromUtf8(program.filename().string() + ".exe"), wantedName))
+        return ProgramModule();
     auto& table = Table();
     std::lock_guard guard(table.lock);
     for (const auto& [handle, loaded] : table.loaded) {

@@ -18,8 +18,9 @@ inline constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001u;
 inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002u;
 inline constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x00000020u;
 
-// A null name gives the program's own module; otherwise a loaded module whose
-// file name (with or without folder, without regard to case) matches.
+// A null name, or the program's own file name (also with ".exe"), gives the
+// program's module; otherwise a loaded module whose file name (with or
+// without folder and extension, without regard to case) matches.
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 // Opens a resource module; the same file opened twice gives the same handle

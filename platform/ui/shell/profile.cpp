@@ -1,8 +1,10 @@
 #include "platform/ui/shell/profile.h"
 
+#include "platform/base/environment.h"
 #include "platform/base/last_error.h"
 #include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
+#include "platform/base/windows_path.h"
 #include "platform/ui/shell/resource_file.h"
 #include "platform/ui/shell/utf16.h"
 
@@ -161,7 +163,11 @@ std::wstring DecodeEightBitText(std::string_view bytes) {
 std::optional<std::wstring> ReadProfileText(LPCWSTR fileName) {
     if (fileName == nullptr || *fileName == 0)
         return std::nullopt;
-    std::ifstream in(ResolveProgramPath(fileName), std::ios::binary);
+    std::filesystem::path path = ResolveProgramPath(fileName);
+    // A bare file name lives in the Windows folder, as on Windows.
+    if (!path.has_parent_path())
+        path = base::ResolveWindowsPath(base::ExpandEnvironment("%SystemRoot%")) / path;
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -6,7 +6,8 @@
 // Sections and keys match without regard to case; the first match counts.
 // Blanks around keys and values are dropped, then one pair of matching
 // single or double quotes around a value. Lines starting with ';' are
-// comments.
+// comments. A file name without a folder is looked for in the Windows
+// folder (%SystemRoot%), as on Windows.
 #pragma once
 
 #include "platform/base/win_types.h"
