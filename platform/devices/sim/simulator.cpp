@@ -283,6 +283,7 @@ void Simulator::Shutdown() {
             eventThread_.join();
     }
     CloseControlSocket();
+    WriteState();
 }
 
 // ---- the backend ----
@@ -674,9 +675,29 @@ void Simulator::Remember(const SimulatedUnit& unit) {
     entry.state = unit.State();
 }
 
+// A burst of changes (a fader moved, a unit's settings restored) becomes one
+// write on the event thread; Shutdown writes what is still pending.
 void Simulator::Persist() {
-    if (!options_.stateFile.empty())
-        SaveStateFile(options_.stateFile, remembered_);
+    if (options_.stateFile.empty() || persistPending_)
+        return;
+    persistPending_ = true;
+    Post([this] { WriteState(); });
+}
+
+void Simulator::WriteState() {
+    std::lock_guard writing(writeLock_);
+    PersistentState snapshot;
+    std::filesystem::path path;
+    {
+        std::lock_guard guard(lock_);
+        if (!persistPending_)
+            return;
+        persistPending_ = false;
+        snapshot = remembered_;
+        path = options_.stateFile;
+    }
+    if (!path.empty())
+        SaveStateFile(path, snapshot);
 }
 
 void Simulator::LogLine(LogKind kind, const std::string& target, std::string text) {

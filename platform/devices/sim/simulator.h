@@ -149,7 +149,8 @@ public:
     std::vector<std::string> RequestLines() const; // one per request
     void ClearLog();
 
-    // Waits until the broadcasts and actions queued so far have happened.
+    // Waits until the broadcasts, actions and state-file writes queued so far
+    // have happened.
     // Not from a thread that must answer those broadcasts (a window's thread).
     void Flush();
 
@@ -185,6 +186,7 @@ private:
     void Propagate(SimulatedUnit& unit);
     void ApplyDriverRate();
     void Persist();
+    void WriteState();
     void Remember(const SimulatedUnit& unit);
     void LogLine(LogKind kind, const std::string& target, std::string text);
     SimulatedUnit* PresentUnit(std::string_view uniqueId);
@@ -220,6 +222,8 @@ private:
     std::uint64_t nextFileId_ = 1;                   // guarded by lock_
     std::uint64_t generatedIds_ = 0;                 // guarded by lock_
     bool shutDown_ = false;                          // guarded by lock_
+    bool persistPending_ = false;                    // guarded by lock_
+    std::mutex writeLock_;                           // one state-file write at a time
 
     std::mutex taskLock_;
     std::condition_variable taskCondition_;
