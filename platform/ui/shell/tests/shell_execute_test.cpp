@@ -3,6 +3,7 @@
 #include "platform/base/environment.h"
 #include "platform/ui/shell/command_line.h"
 #include "platform/ui/shell/shell_execute.h"
+#include "platform/ui/shell/shell_path.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -171,6 +172,15 @@ TEST_F(ShellExecuteTest, WinExecSplitsWithoutAShell) {
     const fs::path document = folder_ / "page.htm";
     std::ofstream(document) << "<html/>";
     EXPECT_EQ(WinExec(document.c_str(), 5), 11u) << "not a program";
+}
+
+TEST_F(ShellExecuteTest, PathFileExistsResolvesWindowsPaths) {
+    std::ofstream(folder_ / "German.lng") << "[Strings]\n";
+    const std::wstring windowsStyle = folder_.wstring() + L"\\GERMAN.LNG";
+    EXPECT_TRUE(PathFileExistsW(windowsStyle.c_str())) << "found without regard to case";
+    EXPECT_TRUE(PathFileExistsA(folder_.c_str()));
+    EXPECT_FALSE(PathFileExistsW((folder_.wstring() + L"\\French.lng").c_str()));
+    EXPECT_FALSE(PathFileExistsW(L""));
 }
 
 TEST(CommandLine, SplitsAsTheCLibraryDoes) {
