@@ -1,0 +1,84 @@
+// The server's application object: the one list of units it serves, the
+// driver's static control device, and the broadcast of notifications to the
+// automation clients.
+//
+// The list, deviceCount and the handles change only on the main thread
+// (start-up, automation calls, device-change messages). A unit's handle is
+// always its position in the list + 1; removing a unit renumbers the units
+// behind it. The units' workers call Notify and FollowExternalRate.
+#pragma once
+
+#include "SornaXXService/DeviceManager.h"
+#include "SornaXXService/FwaStaticDevice.h"
+#include "platform/base/win_types.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CSornaFWServiceApp {
+public:
+    // Kind 0 of the notifications: the unit list changed. Its device word is 0.
+    static constexpr DWORD kListChanged = 0;
+    static constexpr DWORD kUnitArrived = 0;
+    static constexpr DWORD kOtherInterfaceRemoved = 2;
+    static constexpr DWORD kUnitRemoved = 3;
+    static constexpr DWORD kTerminating = 4;
+    // Kind 5: the stream format; the driver's rate is announced with device 0.
+    static constexpr DWORD kStreamFormatChanged = 5;
+
+    // Receives every notification for the clients: the kind, the device
+    // handle (0 for the list and the driver) and the value. Called on the main
+    // thread and on the units' workers; it may block while clients handle it.
+    using NotificationSink = std::function<void(DWORD kind, DWORD device, DWORD value)>;
+
+    // The new object is the current application until it is destroyed.
+    CSornaFWServiceApp();
+    // Stops and closes every unit first: their workers use this object.
+    ~CSornaFWServiceApp();
+    CSornaFWServiceApp(const CSornaFWServiceApp&) = delete;
+    CSornaFWServiceApp& operator=(const CSornaFWServiceApp&) = delete;
+
+    // The application the units report to, or null.
+    static CSornaFWServiceApp* Current();
+
+    // --- The unit list. ---
+    // Builds the list from the driver's units at start-up: 1 when it was
+    // built (maybe empty), 0 on failure (the list stays empty).
+    DWORD OpenDriver();
+    // A unit that arrived: 1 when it was added with handle deviceCount + 1.
+    DWORD OpenDriverByName(const char* path);
+    // Stores, closes and drops the unit with exactly this path; always 1.
+    DWORD RemoveDeviceByName(const char* path);
+    DWORD GetNumDevices() const { return deviceCount; }
+    // The handle of the unit at a 0-based position, or 0 (logged).
+    DWORD GetHandle(DWORD index) const;
+    CDeviceManager* FindDevice(DWORD handle) const;
+    // 0xFFFFFFFF (logged) for a handle of no unit.
+    DWORD GetFamilyID(DWORD handle) const;
+    // Gives the driver's entry the family's display name for the index.
+    DWORD SetDeviceName(DWORD familyId, DWORD index, DWORD entryId);
+    // Every unit's mixer settings and the current sample rate.
+    void StoreAllSettings();
+    void DeleteAllDevices();
+    // currentRate of the static device as "CurrentSamplerate".
+    void SaveSampleRate();
+
+    // Called from a unit's worker when the unit, on its external clock,
+    // changed its rate: the driver follows it (nothing is saved).
+    void FollowExternalRate(DWORD rate);
+
+    // --- Notifications to the clients. ---
+    void SetNotificationSink(NotificationSink sink);
+    void Notify(DWORD kind, DWORD device, DWORD value);
+
+    std::vector<std::unique_ptr<CDeviceManager>> devices;
+    DWORD deviceCount = 0;
+    CFwaStaticDevice staticDevice;
+
+private:
+    CSornaFWServiceApp* previous_ = nullptr;
+    std::mutex sinkLock_;
+    std::shared_ptr<const NotificationSink> sink_; // guarded by sinkLock_
+};
