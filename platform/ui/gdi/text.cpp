@@ -57,16 +57,17 @@ TabStops MakeTabStops(const FontMetrics& m, int count, const INT* positions) {
     return t;
 }
 
-// Width of a run; tabs jump to the next stop when stops are given.
-int Measure(FontFace& face, std::u32string_view text, const TabStops* tabs) {
-    int x = 0;
+// Width of a run that starts `offset` pixels after the tab origin; tabs jump
+// to the next stop when stops are given.
+int Measure(FontFace& face, std::u32string_view text, const TabStops* tabs, int offset = 0) {
+    int x = offset;
     for (char32_t c : text) {
         if (c == U'\t' && tabs != nullptr)
             x = std::max(x, tabs->Next(x));
         else
             x += face.Glyph(c).advance;
     }
-    return x;
+    return x - offset;
 }
 
 struct Painter {
@@ -116,12 +117,12 @@ struct Painter {
         }
     }
 
-    // Draws a run with its pen at x on the baseline; returns the x of every
-    // character and the end.
+    // Draws a run with its pen at x on the baseline, tab stops counted from
+    // tabBase; returns the x of every character and the end.
     std::vector<int> Run(std::u32string_view text, int x, int baseline, const TabStops* tabs,
-                         const INT* dx) const {
+                         const INT* dx, int tabBase) const {
         std::vector<int> xs;
-        const int start = x;
+        const int start = tabBase;
         for (std::size_t i = 0; i < text.size(); ++i) {
             xs.push_back(x);
             const char32_t c = text[i];
@@ -179,7 +180,7 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u32
         for (std::size_t i = 0; i < text.size(); ++i)
             width += dx[i];
     } else {
-        width = Measure(face, text, tabs);
+        width = Measure(face, text, tabs, x - tabOrigin);
     }
     if (extent != nullptr)
         *extent = SIZE{width, m.height};
@@ -210,8 +211,7 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u32
     if (dc->attr.bkMode == OPAQUE)
         painter.Fill(RECT{left, baseline - m.ascent, left + width, baseline + m.descent},
                      PixelFromColor(dc->attr.bkColor));
-    (void)tabOrigin;
-    painter.Run(text, left, baseline, tabs, dx);
+    painter.Run(text, left, baseline, tabs, dx, left - (x - tabOrigin));
     painter.Decorate(left, left + width, baseline);
     return TRUE;
 }
@@ -414,7 +414,7 @@ int DrawTextCore(HDC hdc, std::u32string_view text, LPRECT rect, UINT format) {
         if (dc->attr.bkMode == OPAQUE)
             painter.Fill(RECT{p.x, p.y, p.x + l.width, p.y + m.height},
                          PixelFromColor(dc->attr.bkColor));
-        const std::vector<int> xs = painter.Run(l.text, p.x, baseline, tabs, nullptr);
+        const std::vector<int> xs = painter.Run(l.text, p.x, baseline, tabs, nullptr, p.x);
         painter.Decorate(p.x, p.x + l.width, baseline);
         for (std::size_t k = 0; k < l.marked.size(); ++k)
             if (l.marked[k]) {

@@ -215,6 +215,10 @@ TEST_F(Text, TabsExpandToStops) {
     EXPECT_EQ(HIWORD(GetTabbedTextExtentW(pic_.dc(), L"a", 1, 0, nullptr)), tm_.tmHeight);
     const LONG drawn = TabbedTextOutW(pic_.dc(), 0, 0, L"a\tb", 3, 1, stops, 0);
     EXPECT_EQ(LOWORD(drawn), 50 + Width(L"b"));
+    // Stops count from the tab origin: 20 pixels left of the text, the stop
+    // at 50 is 30 pixels into it.
+    const LONG shifted = TabbedTextOutW(pic_.dc(), 40, 30, L"a\tb", 3, 1, stops, 20);
+    EXPECT_EQ(LOWORD(shifted), 30 + Width(L"b"));
     EXPECT_GE(Ink(pic_, kW, kH).right, 50);
 }
 
