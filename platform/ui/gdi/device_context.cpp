@@ -559,31 +559,44 @@ int GetDeviceCaps(HDC hdc, int index) {
     }
 }
 
-#define ZK3X_DC_OR(value)                                                                          \
-    auto dc = LookupDC(hdc);                                                                       \
-    if (!dc) {                                                                                     \
-        SetLastError(ERROR_INVALID_HANDLE);                                                        \
-        return value;                                                                              \
-    }
+namespace {
+
+// The answer of an attribute call on a handle that names no context.
+template <class T> T NoContext(T value) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return value;
+}
+
+}  // namespace
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-    ZK3X_DC_OR(CLR_INVALID);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(CLR_INVALID);
     return std::exchange(dc->attr.textColor, color & 0x00FFFFFF);
 }
 COLORREF GetTextColor(HDC hdc) {
-    ZK3X_DC_OR(CLR_INVALID);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(CLR_INVALID);
     return dc->attr.textColor;
 }
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-    ZK3X_DC_OR(CLR_INVALID);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(CLR_INVALID);
     return std::exchange(dc->attr.bkColor, color & 0x00FFFFFF);
 }
 COLORREF GetBkColor(HDC hdc) {
-    ZK3X_DC_OR(CLR_INVALID);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(CLR_INVALID);
     return dc->attr.bkColor;
 }
 int SetBkMode(HDC hdc, int mode) {
-    ZK3X_DC_OR(0);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(0);
     if (mode != OPAQUE && mode != TRANSPARENT) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -591,53 +604,73 @@ int SetBkMode(HDC hdc, int mode) {
     return std::exchange(dc->attr.bkMode, mode);
 }
 int GetBkMode(HDC hdc) {
-    ZK3X_DC_OR(0);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(0);
     return dc->attr.bkMode;
 }
 UINT SetTextAlign(HDC hdc, UINT align) {
-    ZK3X_DC_OR(GDI_ERROR);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(GDI_ERROR);
     return std::exchange(dc->attr.textAlign, align);
 }
 UINT GetTextAlign(HDC hdc) {
-    ZK3X_DC_OR(GDI_ERROR);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(GDI_ERROR);
     return dc->attr.textAlign;
 }
 int SetROP2(HDC hdc, int mode) {
-    ZK3X_DC_OR(0);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(0);
     if (mode < R2_BLACK || mode > R2_WHITE)
         return 0;
     return std::exchange(dc->attr.rop2, mode);
 }
 int GetROP2(HDC hdc) {
-    ZK3X_DC_OR(0);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(0);
     return dc->attr.rop2;
 }
 int SetStretchBltMode(HDC hdc, int mode) {
-    ZK3X_DC_OR(0);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(0);
     if (mode < BLACKONWHITE || mode > HALFTONE)
         return 0;
     return std::exchange(dc->attr.stretchMode, mode);
 }
 int GetStretchBltMode(HDC hdc) {
-    ZK3X_DC_OR(0);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(0);
     return dc->attr.stretchMode;
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     if (previous != nullptr)
         *previous = dc->attr.viewportOrg;
     dc->attr.viewportOrg = POINT{x, y};
     return TRUE;
 }
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     if (origin != nullptr)
         *origin = dc->attr.viewportOrg;
     return TRUE;
 }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     if (previous != nullptr)
         *previous = dc->attr.viewportOrg;
     dc->attr.viewportOrg.x += dx;
@@ -645,33 +678,43 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
     return TRUE;
 }
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     if (previous != nullptr)
         *previous = dc->attr.windowOrg;
     dc->attr.windowOrg = POINT{x, y};
     return TRUE;
 }
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     if (origin != nullptr)
         *origin = dc->attr.windowOrg;
     return TRUE;
 }
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     for (int i = 0; points != nullptr && i < count; ++i)
         points[i] = dc->ToDevice(points[i].x, points[i].y);
     return TRUE;
 }
 BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
-    ZK3X_DC_OR(FALSE);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(FALSE);
     for (int i = 0; points != nullptr && i < count; ++i)
         points[i] = dc->ToLogical(points[i].x, points[i].y);
     return TRUE;
 }
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
-    ZK3X_DC_OR(nullptr);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(nullptr);
     auto p = LookupAs<PaletteObject>(palette);
     if (!p)
         return nullptr;
@@ -681,8 +724,9 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
 }
 
 UINT RealizePalette(HDC hdc) {
-    ZK3X_DC_OR(GDI_ERROR);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return NoContext(GDI_ERROR);
     return 0;
 }
 
-#undef ZK3X_DC_OR

@@ -101,6 +101,23 @@ TEST(Icons, SystemIconsAndCursorsAreSharedAndKnownById) {
 
 namespace {
 
+TEST(Icons, MonochromeIconsKeepAndAndXorMasksInOneBitmap) {
+    // 1 × 1: AND bit 0 and XOR bit 1 (white); the lower half is the image.
+    const BYTE rows[4] = {0x00, 0, 0x80, 0};
+    HBITMAP both = CreateBitmap(1, 2, 1, 1, rows);
+    ICONINFO info{TRUE, 0, 0, both, nullptr};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    SIZE size{};
+    IconSize(icon, &size);
+    EXPECT_EQ(size.cy, 1);
+    Picture pic(1, 1, RGB(0, 0, 255));
+    DrawIconEx(pic.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(pic.At(0, 0), kWhite);
+    DestroyIcon(icon);
+    DeleteObject(both);
+}
+
 TEST(Icons, PixelsForTheDisplayApplyTheMask) {
     const BYTE maskRows[4] = {0x80, 0, 0x80, 0}; // left column see-through
     HBITMAP mask = CreateBitmap(2, 2, 1, 1, maskRows);

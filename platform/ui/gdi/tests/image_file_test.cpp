@@ -214,6 +214,22 @@ TEST_F(ImageFiles, LoadImageReadsABitmapFileByWindowsPath) {
     DeleteDC(dc);
     DeleteObject(bmp);
 
+    // Monochrome and DIB-section loads, and a load at another size.
+    const std::wstring path = (dir_ / "Skinz" / "knob.bmp").wstring();
+    HBITMAP mono = static_cast<HBITMAP>(
+        LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_MONOCHROME));
+    GetObjectW(mono, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    DeleteObject(mono);
+    HBITMAP dib = static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 4, 3,
+                                                  LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObjectW(dib, sizeof ds, &ds), int(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmWidth, 4);
+    EXPECT_EQ(ds.dsBm.bmHeight, 3);
+    EXPECT_NE(ds.dsBm.bmBits, nullptr);
+    DeleteObject(dib);
+
     Write(dir_ / "broken.bmp", {'B', 'M', 1, 2, 3});
     EXPECT_EQ(LoadImageW(nullptr, (dir_ / "broken.bmp").wstring().c_str(), IMAGE_BITMAP, 0, 0,
                          LR_LOADFROMFILE),

@@ -350,6 +350,21 @@ TEST(Clipping, ClipRectanglesAndRegionsLimitDrawing) {
     EXPECT_EQ(pic.At(5, 5), kWhite) << "excluded";
     EXPECT_EQ(pic.At(8, 8), kWhite);
 
+    // Region modes combine with the clip there is.
+    HRGN left = CreateRectRgn(0, 0, 5, 10);
+    HRGN top = CreateRectRgn(0, 0, 10, 5);
+    SelectClipRgn(pic.dc(), left);
+    EXPECT_EQ(ExtSelectClipRgn(pic.dc(), top, RGN_AND), SIMPLEREGION);
+    EXPECT_TRUE(PtVisible(pic.dc(), 4, 4));
+    EXPECT_FALSE(PtVisible(pic.dc(), 4, 6));
+    EXPECT_EQ(ExtSelectClipRgn(pic.dc(), left, RGN_OR), SIMPLEREGION);
+    EXPECT_TRUE(PtVisible(pic.dc(), 4, 6));
+    EXPECT_EQ(ExtSelectClipRgn(pic.dc(), top, RGN_DIFF), SIMPLEREGION);
+    EXPECT_FALSE(PtVisible(pic.dc(), 4, 4));
+    SelectClipRgn(pic.dc(), nullptr);
+    DeleteObject(left);
+    DeleteObject(top);
+
     // A rounded clip region keeps its corners clear.
     HRGN round = CreateRoundRectRgn(0, 0, 10, 10, 6, 6);
     FillSolidRect(pic.dc(), RECT{0, 0, 10, 10}, kWhite);
@@ -440,6 +455,19 @@ TEST(SurfaceContexts, DrawAtAnOriginInsideTheirVisibleRegion) {
     EXPECT_EQ(ColorFromPixel(surface->At(5, 7)), kRed);
     EXPECT_EQ(ColorFromPixel(surface->At(14, 14)), kRed);
     EXPECT_EQ(ColorFromPixel(surface->At(15, 14)), kWhite);
+    // Moved and re-clipped by the window system; attributes reset on release.
+    SetTextColor(dc, kBlue);
+    IntersectClipRect(dc, 0, 0, 1, 1);
+    ASSERT_TRUE(SetSurfaceDCTarget(dc, surface, POINT{0, 0}, Region(RECT{0, 0, 3, 3})));
+    ASSERT_TRUE(ResetDCAttributes(dc));
+    EXPECT_EQ(GetTextColor(dc), kBlack);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 3);
+    FillSolidRect(dc, RECT{0, 0, 20, 20}, kBlue);
+    EXPECT_EQ(ColorFromPixel(surface->At(2, 2)), kBlue);
+    EXPECT_EQ(ColorFromPixel(surface->At(3, 3)), kWhite);
+    EXPECT_EQ(SurfaceOfDC(dc), surface);
     HBITMAP bmp = CreateCompatibleBitmap(dc, 2, 2);
     EXPECT_EQ(SelectObject(dc, bmp), nullptr) << "no bitmaps in a window context";
     BITMAP bm{};

@@ -172,6 +172,11 @@ TEST_F(Text, CalcRectMeasuresSingleAndWrappedText) {
     const RECT longWord = Calc(L"a Supercalifragilistic b", DT_WORDBREAK, Width(L"Super"));
     EXPECT_EQ(longWord.bottom, 3 * tm_.tmHeight);
     EXPECT_EQ(longWord.right, Width(L"Supercalifragilistic"));
+    // Like an edit control, a word too long for the line is broken.
+    const RECT broken =
+        Calc(L"Supercalifragilistic", DT_WORDBREAK | DT_EDITCONTROL, Width(L"Super"));
+    EXPECT_GT(broken.bottom, tm_.tmHeight);
+    EXPECT_LE(broken.right, Width(L"Super"));
 }
 
 TEST_F(Text, PrefixesAreRemovedAndUnderlined) {
