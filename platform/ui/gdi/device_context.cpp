@@ -567,7 +567,7 @@ template <class T> T NoContext(T value) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
     auto dc = LookupDC(hdc);
@@ -729,4 +729,3 @@ UINT RealizePalette(HDC hdc) {
         return NoContext(GDI_ERROR);
     return 0;
 }
-

@@ -311,6 +311,36 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
+BOOL InvertRect(HDC hdc, const RECT* rect) {
+    if (rect == nullptr)
+        return FALSE;
+    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                  DSTINVERT);
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
+    auto dc = DcOrFail(hdc);
+    if (!dc || rect == nullptr)
+        return FALSE;
+    const RECT r = NormalisedRect(dc->ToDevice(*rect));
+    auto canvas = CanvasOf(*dc);
+    if (!canvas || RectEmpty(r))
+        return TRUE;
+    // Every other pixel along the edge, counted from the top-left corner.
+    std::vector<Region::RowSpan> dots;
+    for (LONG x = r.left; x < r.right; x += 2) {
+        dots.push_back(Region::RowSpan{r.top, x, x + 1});
+        if (r.bottom - 1 > r.top)
+            dots.push_back(Region::RowSpan{r.bottom - 1, x, x + 1});
+    }
+    for (LONG y = r.top + 2; y < r.bottom - 1; y += 2) {
+        dots.push_back(Region::RowSpan{y, r.left, r.left + 1});
+        dots.push_back(Region::RowSpan{y, r.right - 1, r.right});
+    }
+    Rop2Region(*canvas, Region::FromRowSpans(dots), R2_XORPEN, kWhitePixel);
+    return TRUE;
+}
+
 namespace zk3x::gdi {
 
 void FillSolidRect(HDC hdc, const RECT& rect, COLORREF color) {

@@ -566,6 +566,52 @@ BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, INT* widths) {
     return TRUE;
 }
 
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, INT* fit, INT* dx,
+                           LPSIZE size) {
+    auto dc = LookupDC(hdc);
+    if (!dc || count < 0 || (text == nullptr && count > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    FontFace& face = FaceOf(*dc);
+    int x = 0, fitting = 0;
+    bool full = false;
+    // Per input character; the second half of a surrogate pair adds nothing.
+    for (int i = 0; i < count; ++i) {
+        const auto c = static_cast<char32_t>(text[i]);
+        char32_t code = c;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+            const auto d = static_cast<char32_t>(text[i + 1]);
+            if (d >= 0xDC00 && d < 0xE000) {
+                code = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+                x += face.Glyph(code).advance;
+                if (dx != nullptr) {
+                    dx[i] = x;
+                    dx[i + 1] = x;
+                }
+                if (!full && x <= maxExtent)
+                    fitting = i + 2;
+                else
+                    full = true;
+                ++i;
+                continue;
+            }
+        }
+        x += face.Glyph(code).advance;
+        if (dx != nullptr)
+            dx[i] = x;
+        if (!full && x <= maxExtent)
+            fitting = i + 1;
+        else
+            full = true;
+    }
+    if (fit != nullptr)
+        *fit = fitting;
+    if (size != nullptr)
+        *size = SIZE{x, face.Metrics().height};
+    return TRUE;
+}
+
 DWORD GetTabbedTextExtentW(HDC hdc, LPCWSTR text, int count, int tabCount, const INT* tabStops) {
     auto dc = LookupDC(hdc);
     if (!dc || count < 0 || (text == nullptr && count > 0))

@@ -78,6 +78,10 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+// Two drawing calls of the window manager that are pure raster work.
+BOOL InvertRect(HDC hdc, const RECT* rect);
+// A dotted frame drawn with XOR, so that drawing it twice removes it.
+BOOL DrawFocusRect(HDC hdc, const RECT* rect);
 
 // Blits.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource,
@@ -131,6 +135,10 @@ int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size);
 BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, INT* widths);
+// How many characters fit into maxExtent (when fit is given) and the extent
+// after each character (when dx is given, one entry per character).
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, INT* fit, INT* dx,
+                           LPSIZE size);
 DWORD GetTabbedTextExtentW(HDC hdc, LPCWSTR text, int count, int tabCount, const INT* tabStops);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);

@@ -175,6 +175,20 @@ TEST(Drawing, FillsFramesAndPixelsStayInsideTheirRectangles) {
     EXPECT_EQ(pic.At(6, 6), GetSysColor(COLOR_BTNFACE));
 }
 
+TEST(Drawing, FocusRectanglesAndInversionUndoThemselves) {
+    Picture pic(8, 8, RGB(10, 20, 30));
+    RECT r{1, 1, 7, 7};
+    DrawFocusRect(pic.dc(), &r);
+    EXPECT_EQ(pic.At(1, 1), RGB(245, 235, 225));
+    EXPECT_EQ(pic.At(2, 1), RGB(10, 20, 30)) << "dotted";
+    EXPECT_EQ(pic.At(3, 3), RGB(10, 20, 30)) << "inside untouched";
+    DrawFocusRect(pic.dc(), &r);
+    EXPECT_EQ(pic.At(1, 1), RGB(10, 20, 30));
+    InvertRect(pic.dc(), &r);
+    EXPECT_EQ(pic.At(3, 3), RGB(245, 235, 225));
+    EXPECT_EQ(pic.At(0, 0), RGB(10, 20, 30));
+}
+
 TEST(Drawing, LinesLeaveOutTheirLastPointAndWidePensAreWide) {
     Picture pic(12, 12);
     HPEN pen = CreatePen(PS_SOLID, 1, kRed);

@@ -121,6 +121,18 @@ TEST_F(Text, ExtentsAddUpAndBoldIsWider) {
     DeleteObject(bold);
 }
 
+TEST_F(Text, ExtentExCountsWhatFits) {
+    INT fit = -1;
+    INT dx[4] = {};
+    SIZE size{};
+    const int two = Width(L"ab");
+    ASSERT_TRUE(GetTextExtentExPointW(pic_.dc(), L"abcd", 4, two, &fit, dx, &size));
+    EXPECT_EQ(fit, 2);
+    EXPECT_EQ(dx[1], two);
+    EXPECT_EQ(dx[3], Width(L"abcd"));
+    EXPECT_EQ(size.cx, Width(L"abcd"));
+}
+
 TEST_F(Text, MonochromeQualityDrawsOnlyTheTextColour) {
     SetTextColor(pic_.dc(), RGB(200, 0, 0));
     TextOutW(pic_.dc(), 2, 2, L"Output", 6);
