@@ -112,6 +112,46 @@ TEST(BmpReader, ReadsEveryDepthInBothRowOrders) {
     }
 }
 
+TEST(BmpReader, VersionFiveHeadersCarryAlphaMasks) {
+    // 124-byte header, 32 bits with bit fields: masks for red, green, blue
+    // and alpha in the header; one pixel, half-transparent red.
+    std::vector<std::uint8_t> b(14 + 124 + 4);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    Put32(b, 10, 14 + 124);
+    Put32(b, 14, 124);
+    Put32(b, 18, 1);
+    Put32(b, 22, 1);
+    Put16(b, 26, 1);
+    Put16(b, 28, 32);
+    Put32(b, 30, 3);
+    Put32(b, 54, 0x00FF0000);
+    Put32(b, 58, 0x0000FF00);
+    Put32(b, 62, 0x000000FF);
+    Put32(b, 66, 0xFF000000);
+    Put32(b, 138, 0x80FF0000);
+    auto d = Decode(b);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->hasAlpha);
+    EXPECT_EQ(d->pixels[0], 0x80FF0000u);
+    // OS/2 files: a 12-byte header and three-byte palette entries.
+    std::vector<std::uint8_t> os2(14 + 12 + 6 + 4);
+    os2[0] = 'B';
+    os2[1] = 'M';
+    Put32(os2, 10, 14 + 12 + 6);
+    Put32(os2, 14, 12);
+    Put16(os2, 18, 1);
+    Put16(os2, 20, 1);
+    Put16(os2, 22, 1);
+    Put16(os2, 24, 1);
+    os2[26 + 3] = 0xFF; // entry 1: blue 0xFF
+    os2[32] = 0x80;     // the pixel uses entry 1
+    auto o = Decode(os2);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->pixels[0], 0x000000FFu);
+}
+
 TEST(BmpReader, DamagedAndHostileHeadersFailCleanly) {
     const auto good = Bmp(2, 2, 24, 0, {}, {}, std::vector<std::uint8_t>(16, 0x80));
     ASSERT_TRUE(Decode(good));
