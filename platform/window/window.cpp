@@ -224,6 +224,33 @@ void Publish(const Window& window) {
     PublishTopLevel(record);
 }
 
+void UnlinkZOrderLocked(Window& window) {
+    auto& state = State();
+    std::erase(state.topLevels, window.handle);
+    if (window.parent != 0) {
+        auto it = state.windows.find(window.parent);
+        if (it != state.windows.end())
+            std::erase(it->second->children, window.handle);
+    }
+}
+
+void LinkZOrderLocked(Window& window, bool onTop) {
+    auto& state = State();
+    if (window.messageOnly)
+        return;
+    std::vector<std::uint32_t>* list = &state.topLevels;
+    if (window.parent != 0) {
+        auto it = state.windows.find(window.parent);
+        if (it == state.windows.end())
+            return;
+        list = &it->second->children;
+    }
+    if (onTop)
+        list->insert(list->begin(), window.handle);
+    else
+        list->push_back(window.handle);
+}
+
 void ForgetWindowsOfThread(DWORD threadId) {
     std::vector<std::shared_ptr<Window>> gone;
     {
@@ -231,6 +258,7 @@ void ForgetWindowsOfThread(DWORD threadId) {
         std::lock_guard guard(state.lock);
         for (auto it = state.windows.begin(); it != state.windows.end();) {
             if (it->second->threadId == threadId) {
+                UnlinkZOrderLocked(*it->second);
                 it->second->state = Window::State::Gone;
                 it->second->windowClass->windows--;
                 gone.push_back(it->second);
@@ -446,6 +474,8 @@ HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* cl
         }
         c->windows++;
         state.windows[handle] = window;
+        // A new child goes below its siblings, a new top-level window on top.
+        LinkZOrderLocked(*window, window->parent == 0);
     }
     const HWND hwnd = ToHwnd(handle);
 
@@ -482,6 +512,7 @@ HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* cl
         auto& state = State();
         std::lock_guard guard(state.lock);
         if (window->state != Window::State::Gone) {
+            UnlinkZOrderLocked(*window);
             window->state = Window::State::Gone;
             window->windowClass->windows--;
             state.windows.erase(handle);
@@ -507,6 +538,8 @@ HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* cl
     }
     if (publish)
         Publish(*window);
+    if (auto backend = CurrentWindowBackend())
+        backend->WindowCreateDone(hwnd);
     return hwnd;
 }
 
@@ -552,6 +585,7 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
     std::map<std::type_index, std::shared_ptr<WindowExtension>> extensions;
     {
         std::lock_guard guard(state.lock);
+        UnlinkZOrderLocked(*window);
         window->state = Window::State::Gone;
         window->windowClass->windows--;
         window->properties.clear();
@@ -1136,8 +1170,10 @@ HWND SetParent(HWND hwnd, HWND newParent) {
             parent = p->handle;
         }
         previous = window->parent;
+        UnlinkZOrderLocked(*window);
         window->parent = parent;
         window->messageOnly = messageOnly;
+        LinkZOrderLocked(*window, true);
         const bool topLevel = window->IsTopLevel() && window->state == Window::State::Alive;
         publish = topLevel && !window->published;
         withdraw = !topLevel && window->published;
@@ -1147,17 +1183,139 @@ HWND SetParent(HWND hwnd, HWND newParent) {
         WithdrawTopLevel(window->handle);
     if (publish)
         Publish(*window);
+    if (auto backend = CurrentWindowBackend())
+        backend->WindowParentChanged(hwnd, ToHwnd(previous));
     return ToHwnd(previous);
 }
+
+namespace {
+// The z-order list a window is in (State().lock held).
+const std::vector<std::uint32_t>* SiblingListLocked(const Window& window) {
+    if (window.messageOnly)
+        return nullptr;
+    if (window.parent == 0)
+        return &State().topLevels;
+    auto parent = LocalWindowLocked(window.parent);
+    return parent ? &parent->children : nullptr;
+}
+} // namespace
 
 HWND GetWindow(HWND hwnd, UINT command) {
     std::lock_guard guard(State().lock);
     auto window = LocalWindowLocked(HandleValue(hwnd));
     if (!window)
         return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-    if (command == GW_OWNER)
+    switch (command) {
+    case GW_OWNER:
         return ToHwnd(window->owner);
-    return nullptr;
+    case GW_CHILD:
+        return window->children.empty() ? nullptr : ToHwnd(window->children.front());
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST:
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: {
+        const auto* list = SiblingListLocked(*window);
+        if (list == nullptr || list->empty())
+            return nullptr;
+        if (command == GW_HWNDFIRST)
+            return ToHwnd(list->front());
+        if (command == GW_HWNDLAST)
+            return ToHwnd(list->back());
+        auto it = std::find(list->begin(), list->end(), window->handle);
+        if (it == list->end())
+            return nullptr;
+        if (command == GW_HWNDNEXT)
+            return ++it == list->end() ? nullptr : ToHwnd(*it);
+        return it == list->begin() ? nullptr : ToHwnd(*--it);
+    }
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+}
+
+HWND GetTopWindow(HWND hwnd) {
+    if (hwnd == nullptr) {
+        std::lock_guard guard(State().lock);
+        return State().topLevels.empty() ? nullptr : ToHwnd(State().topLevels.front());
+    }
+    return GetWindow(hwnd, GW_CHILD);
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    if (!window)
+        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    if (flags == GA_PARENT)
+        return ToHwnd(window->parent);
+    while (window->parent != 0) {
+        auto up = LocalWindowLocked(window->parent);
+        if (!up)
+            break;
+        window = up;
+    }
+    if (flags == GA_ROOTOWNER) {
+        while (window->owner != 0) {
+            auto up = LocalWindowLocked(window->owner);
+            if (!up)
+                break;
+            window = up;
+        }
+    }
+    return ToHwnd(window->handle);
+}
+
+namespace {
+void CollectDescendants(std::uint32_t handle, std::vector<HWND>& out) {
+    auto window = LocalWindowLocked(handle);
+    if (!window)
+        return;
+    for (auto child : window->children) {
+        out.push_back(ToHwnd(child));
+        CollectDescendants(child, out);
+    }
+}
+} // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+    if (proc == nullptr)
+        return FALSE;
+    std::vector<HWND> windows;
+    {
+        std::lock_guard guard(State().lock);
+        if (parent == nullptr) {
+            for (auto top : State().topLevels)
+                CollectDescendants(top, windows);
+        } else {
+            CollectDescendants(HandleValue(parent), windows);
+        }
+    }
+    for (HWND hwnd : windows) {
+        if (!LocalWindow(hwnd))
+            continue; // destroyed by an earlier call
+        if (!proc(hwnd, lParam))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+    if (proc == nullptr)
+        return FALSE;
+    std::vector<HWND> windows;
+    {
+        std::lock_guard guard(State().lock);
+        for (auto top : State().topLevels)
+            windows.push_back(ToHwnd(top));
+    }
+    for (HWND hwnd : windows) {
+        if (!LocalWindow(hwnd))
+            continue;
+        if (!proc(hwnd, lParam))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {

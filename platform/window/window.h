@@ -217,8 +217,31 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 HWND GetParent(HWND hwnd);
 HWND SetParent(HWND hwnd, HWND newParent);
 
+// Siblings are in z-order, the top one first; child windows start in
+// creation order (the first child on top), a new top-level window goes on top
+// of the others of this process.
+inline constexpr UINT GW_HWNDFIRST = 0;
+inline constexpr UINT GW_HWNDLAST = 1;
+inline constexpr UINT GW_HWNDNEXT = 2;
+inline constexpr UINT GW_HWNDPREV = 3;
 inline constexpr UINT GW_OWNER = 4;
+inline constexpr UINT GW_CHILD = 5;
 HWND GetWindow(HWND hwnd, UINT command);
+// The top child of `hwnd`; of null, the top top-level window of this process.
+HWND GetTopWindow(HWND hwnd);
+
+inline constexpr UINT GA_PARENT = 1;
+inline constexpr UINT GA_ROOT = 2;
+inline constexpr UINT GA_ROOTOWNER = 3;
+HWND GetAncestor(HWND hwnd, UINT flags);
+
+// Every descendant (children before their own children, in z-order), or
+// with a null parent those of every top-level window of this process; the
+// top-level windows of this process. Ends early when the procedure returns
+// FALSE.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 
 // Properties: named handles stored with a window of this process; a name may
 // be an atom (MAKEINTATOM). Removed when the window is destroyed.

@@ -3,6 +3,8 @@
 #include "platform/window/thread_queue.h"
 #include "platform/window/window_table.h"
 
+#include <algorithm>
+
 namespace zk3x::window {
 
 using namespace detail;
@@ -42,6 +44,54 @@ std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index t
         return nullptr;
     auto it = window->extensions.find(type);
     return it == window->extensions.end() ? nullptr : it->second;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> out;
+    std::lock_guard guard(State().lock);
+    const std::vector<std::uint32_t>* list = &State().topLevels;
+    if (parent != nullptr) {
+        auto window = LocalWindowLocked(HandleValue(parent));
+        if (!window)
+            return out;
+        list = &window->children;
+    }
+    for (auto handle : *list)
+        out.push_back(ToHwnd(handle));
+    return out;
+}
+
+bool SetZOrder(HWND hwnd, ZPlace place, HWND after) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    if (!window || window->messageOnly)
+        return false;
+    std::vector<std::uint32_t>* list = &State().topLevels;
+    if (window->parent != 0) {
+        auto parent = LocalWindowLocked(window->parent);
+        if (!parent)
+            return false;
+        list = &parent->children;
+    }
+    auto self = std::find(list->begin(), list->end(), window->handle);
+    if (self == list->end())
+        return false;
+    if (place == ZPlace::After) {
+        const auto target = HandleValue(after);
+        if (target == window->handle)
+            return true;
+        if (std::find(list->begin(), list->end(), target) == list->end())
+            return false;
+        list->erase(self);
+        list->insert(std::find(list->begin(), list->end(), target) + 1, window->handle);
+        return true;
+    }
+    list->erase(self);
+    if (place == ZPlace::Top)
+        list->insert(list->begin(), window->handle);
+    else
+        list->push_back(window->handle);
+    return true;
 }
 
 bool GetCreationRect(HWND hwnd, RECT* rect) {

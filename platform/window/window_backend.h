@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <typeindex>
+#include <vector>
 
 namespace zk3x::window {
 
@@ -29,6 +30,10 @@ public:
 
     // After WM_NCCREATE accepted the window, before WM_CREATE.
     virtual void WindowCreated(HWND) {}
+    // After WM_CREATE accepted the window, before CreateWindowEx returns.
+    virtual void WindowCreateDone(HWND) {}
+    // SetParent moved the window (the previous parent is given).
+    virtual void WindowParentChanged(HWND, HWND /*previous*/) {}
     // After WM_NCDESTROY; the handle is still valid during the call.
     virtual void WindowDestroyed(HWND) {}
     // GWL_STYLE / GWL_EXSTYLE / text changed.
@@ -62,6 +67,14 @@ std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index t
 template <class T> std::shared_ptr<T> GetWindowExtension(HWND hwnd) {
     return std::static_pointer_cast<T>(GetWindowExtension(hwnd, std::type_index(typeid(T))));
 }
+
+// The children of `parent` in z-order, the top one first; of null, the
+// top-level windows of this process.
+std::vector<HWND> ChildWindows(HWND parent);
+// Moves a window within its siblings' z-order: to the top, to the bottom or
+// just below `after`. False for an unknown window or a sibling it hasn't.
+enum class ZPlace { Top, Bottom, After };
+bool SetZOrder(HWND hwnd, ZPlace place, HWND after = nullptr);
 
 // The position and size CreateWindowEx was given (CW_USEDEFAULT as given).
 bool GetCreationRect(HWND hwnd, RECT* rect);

@@ -63,6 +63,9 @@ struct Window {
     std::map<std::type_index, std::shared_ptr<WindowExtension>> extensions;
     RECT creationRect{};
     State state = State::Alive;
+    // Child windows in z-order, the top one first (creation order: the
+    // first child is on top, as dialog templates expect).
+    std::vector<std::uint32_t> children;
 
     bool IsTopLevel() const { return parent == 0 && !messageOnly && !(style & WS_CHILD); }
 };
@@ -75,6 +78,8 @@ struct ProcessState {
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
     std::unordered_map<WNDPROC, bool> procedureIsUnicode;
     std::shared_ptr<WindowBackend> backend;
+    // Top-level windows (also owned pop-ups) in z-order, the top one first.
+    std::vector<std::uint32_t> topLevels;
 };
 
 ProcessState& State();
@@ -98,6 +103,11 @@ LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, W
 // Calls the window's current procedure (on its own thread).
 LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
                    LPARAM lParam, bool callerUnicode);
+
+// Takes a window out of its parent's (or the top-level) z-order list and
+// puts it into the list its parent now says (State().lock held).
+void UnlinkZOrderLocked(Window& window);
+void LinkZOrderLocked(Window& window, bool onTop);
 
 // Removes, without messages, the windows of a thread that has ended.
 void ForgetWindowsOfThread(DWORD threadId);
