@@ -10,6 +10,10 @@
 
 #include "SornaXXService/DeviceManager.h"
 #include "SornaXXService/FwaStaticDevice.h"
+#include "SornaXXService/MainFrame.h"
+#include "platform/automation/local_server.h"
+#include "platform/automation/server_switches.h"
+#include "platform/settings/profile.h"
 #include "platform/base/win_types.h"
 
 #include <functional>
@@ -81,4 +85,28 @@ private:
     CSornaFWServiceApp* previous_ = nullptr;
     std::mutex sinkLock_;
     std::shared_ptr<const NotificationSink> sink_; // guarded by sinkLock_
+
+public:
+    // --- The server program's start-up, message loop and exit
+    //     (SornaFWServiceStartup.cpp). All on the main thread. ---
+    // Start-up in its fixed order: one copy only (the mutex "ZK3XService"),
+    // the automation class, the hidden main frame, the unit list, then the
+    // command line. FALSE ends the program at once, without the exit path,
+    // with exitCode as its status.
+    BOOL InitInstance(int argc, const char* const* argv);
+    // Calls are answered from here on (from the main thread's message loop).
+    void StartServing();
+    // The message loop, until the quit message; its exit code.
+    int Run();
+    // Closes the instance mutex, then writes every unit's settings and the
+    // sample rate and closes the units; the process's exit code.
+    int ExitInstance();
+
+    HANDLE instanceMutex = nullptr;
+    DWORD mainThreadId = 0;
+    zk3x::settings::Profile profile;
+    std::unique_ptr<zk3x::automation::LocalServer> templateServer;
+    std::unique_ptr<CMainFrame> mainFrame;
+    zk3x::automation::ServerSwitches commandLine;
+    int exitCode = 0;
 };

@@ -1,0 +1,17 @@
+// ZK3xService: the automation server of the units. Started by a client's
+// creation (/Automation), by the user (registers itself, then serves until
+// Terminate), or to register (/Regserver) or unregister (/Unregserver).
+#include "SornaXXService/SornaFWServiceApp.h"
+
+#include <csignal>
+
+int main(int argc, char** argv) {
+    // A client that goes away while the server writes to it must not end
+    // the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    CSornaFWServiceApp app;
+    if (!app.InitInstance(argc, argv))
+        return app.exitCode;
+    app.Run();
+    return app.ExitInstance();
+}
