@@ -4,8 +4,10 @@
 #include "SornaXXService/ServiceLog.h"
 #include "platform/base/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
