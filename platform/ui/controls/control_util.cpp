@@ -1,0 +1,61 @@
+#include "platform/ui/controls/control_util.h"
+
+#include "platform/ui/gdi/wingdi.h"
+
+namespace zk3x::controls::util {
+
+void SetStyleBits(HWND hwnd, DWORD bits, bool on) {
+    const DWORD style = StyleOf(hwnd);
+    const DWORD changed = on ? (style | bits) : (style & ~bits);
+    if (changed != style)
+        SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(changed));
+}
+
+void SendCommand(HWND control, WORD code) {
+    HWND parent = GetParent(control);
+    if (parent)
+        SendMessageW(parent, WM_COMMAND, CodeParam(ControlId(control), code),
+                     reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT SendNotify(HWND control, UINT code) {
+    HWND parent = GetParent(control);
+    if (!parent)
+        return 0;
+    NMHDR header{control, ControlId(control), code};
+    return SendMessageW(parent, WM_NOTIFY, ControlId(control), reinterpret_cast<LPARAM>(&header));
+}
+
+HBRUSH ParentBrush(HWND control, HDC hdc, UINT message) {
+    HWND parent = GetParent(control);
+    if (!parent)
+        return nullptr;
+    return reinterpret_cast<HBRUSH>(SendMessageW(parent, message, reinterpret_cast<WPARAM>(hdc),
+                                                 reinterpret_cast<LPARAM>(control)));
+}
+
+HFONT DrawingFont(HFONT font) {
+    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+MeasureDC::MeasureDC(HFONT font) : hdc_(CreateCompatibleDC(nullptr)) {
+    if (hdc_)
+        previous_ = SelectObject(hdc_, DrawingFont(font));
+}
+
+MeasureDC::~MeasureDC() {
+    if (hdc_) {
+        SelectObject(hdc_, previous_);
+        DeleteDC(hdc_);
+    }
+}
+
+std::wstring WindowText(HWND hwnd) {
+    const int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+} // namespace zk3x::controls::util
