@@ -456,7 +456,11 @@ HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* cl
         window->messageOnly = messageOnly;
         window->instance = instance;
         window->extra.assign(static_cast<std::size_t>(c->windowExtra), std::byte{0});
-        window->creationRect = RECT{x, y, x + width, y + height};
+        // CW_USEDEFAULT is the most negative int: add without overflow.
+        auto plus = [](int a, int b) {
+            return static_cast<LONG>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+        };
+        window->creationRect = RECT{x, y, plus(x, width), plus(y, height)};
         if (parentWindow && (style & WS_CHILD)) {
             window->parent = parentWindow->handle;
             window->id = static_cast<LONG_PTR>(reinterpret_cast<ULONG_PTR>(menu));

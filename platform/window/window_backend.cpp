@@ -94,6 +94,33 @@ bool SetZOrder(HWND hwnd, ZPlace place, HWND after) {
     return true;
 }
 
+bool SetStyleQuietly(HWND hwnd, int index, DWORD value) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    if (!window || (index != GWL_STYLE && index != GWL_EXSTYLE))
+        return false;
+    (index == GWL_STYLE ? window->style : window->exStyle) = value;
+    return true;
+}
+
+UINT ClassStyleOf(HWND hwnd) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    return window ? window->windowClass->style : 0;
+}
+
+HBRUSH ClassBackgroundOf(HWND hwnd) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    return window ? window->windowClass->background : nullptr;
+}
+
+HCURSOR ClassCursorOf(HWND hwnd) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    return window ? window->windowClass->cursor : nullptr;
+}
+
 bool GetCreationRect(HWND hwnd, RECT* rect) {
     std::lock_guard guard(State().lock);
     auto window = LocalWindowLocked(HandleValue(hwnd));

@@ -7,6 +7,7 @@
 
 #include "platform/base/win_types.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/window_handles.h"
 
 #include <memory>
 #include <typeindex>
@@ -75,6 +76,14 @@ std::vector<HWND> ChildWindows(HWND parent);
 // just below `after`. False for an unknown window or a sibling it hasn't.
 enum class ZPlace { Top, Bottom, After };
 bool SetZOrder(HWND hwnd, ZPlace place, HWND after = nullptr);
+
+// Sets GWL_STYLE or GWL_EXSTYLE without any message or hook, as the window
+// system does when it shows, hides or minimises a window.
+bool SetStyleQuietly(HWND hwnd, int index, DWORD value);
+// The class style and background brush of a window's class.
+UINT ClassStyleOf(HWND hwnd);
+HBRUSH ClassBackgroundOf(HWND hwnd);
+HCURSOR ClassCursorOf(HWND hwnd);
 
 // The position and size CreateWindowEx was given (CW_USEDEFAULT as given).
 bool GetCreationRect(HWND hwnd, RECT* rect);

@@ -1,0 +1,764 @@
+// The X11 display: one native window per top-level or pop-up window. A
+// window with a caption is decorated by the display's window manager and its
+// native window shows the client area; any other window shows its whole
+// picture and asks for no decoration (drop-down lists and menus bypass the
+// window manager). Pictures go to the server through shared memory where the
+// server offers it; colour keys and window regions become shapes, constant
+// alpha the opacity hint. The display connection is served by the event loop
+// of the thread that opened it.
+#include "platform/base/wide_string.h"
+#include "platform/ui/backend/display_backend.h"
+#include "platform/ui/gdi/icon.h"
+#include "platform/ui/wm/display_events.h"
+#include "platform/ui/wm/winuser.h"
+#include "platform/window/event_loop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <cstring>
+#include <map>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <vector>
+
+namespace zk3x::ui {
+
+namespace {
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+    // Requests for windows the server has already dropped are harmless.
+    return 0;
+}
+
+struct NativeWindow {
+    ::Window xwin = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool shmImage = false;
+    int imageWidth = 0, imageHeight = 0;
+    NativeWindowInfo info;
+    RECT shown{}; // the part of the picture the native window shows (window coordinates)
+    RECT known{}; // the native geometry last set or reported (screen)
+    bool mapped = false;
+    std::vector<XRectangle> appliedShape;
+    bool shaped = false;
+    int appliedAlpha = 255;
+};
+
+UINT VirtualKeyOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z)
+        return static_cast<UINT>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return static_cast<UINT>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return static_cast<UINT>('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+    switch (sym) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_BackSpace:
+        return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return VK_TAB;
+    case XK_space:
+        return VK_SPACE;
+    case XK_Left:
+        return VK_LEFT;
+    case XK_Right:
+        return VK_RIGHT;
+    case XK_Up:
+        return VK_UP;
+    case XK_Down:
+        return VK_DOWN;
+    case XK_Home:
+        return VK_HOME;
+    case XK_End:
+        return VK_END;
+    case XK_Prior:
+        return VK_PRIOR;
+    case XK_Next:
+        return VK_NEXT;
+    case XK_Insert:
+        return VK_INSERT;
+    case XK_Delete:
+        return VK_DELETE;
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+        return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+        return VK_MENU;
+    case XK_Caps_Lock:
+        return VK_CAPITAL;
+    default:
+        return 0;
+    }
+}
+
+class X11Display final : public DisplayBackend {
+public:
+    explicit X11Display(Display* display) : dpy_(display) {
+        screen_ = DefaultScreen(dpy_);
+        root_ = RootWindow(dpy_, screen_);
+        visual_ = DefaultVisual(dpy_, screen_);
+        depth_ = DefaultDepth(dpy_, screen_);
+        XSetErrorHandler(IgnoreErrors);
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        shm_ = XShmQueryVersion(dpy_, &major, &minor, &pixmaps) == True;
+        int shapeEvent = 0, shapeError = 0;
+        shape_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError) == True;
+        wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+        wmState_ = XInternAtom(dpy_, "WM_STATE", False);
+        netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
+        utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+        netWmState_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
+        netWmStateAbove_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+        netWmOpacity_ = XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False);
+        netWmIcon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
+        motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+        zk3x::window::EventLoop::Current().WatchFd(ConnectionNumber(dpy_), POLLIN,
+                                                   [this](int, short) { Pump(); });
+    }
+
+    ~X11Display() override {
+        zk3x::window::EventLoop::Current().Unwatch(ConnectionNumber(dpy_));
+        for (auto& [hwnd, native] : windows_)
+            Free(native);
+        for (auto& [id, cursor] : cursors_)
+            XFreeCursor(dpy_, cursor);
+        XCloseDisplay(dpy_);
+    }
+
+    std::string Name() const override { return "x11"; }
+
+    SIZE ScreenSize() const override {
+        return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+    }
+
+    void Show(const NativeWindowInfo& info) override {
+        NativeWindow& native = windows_[info.hwnd];
+        if (native.xwin == 0)
+            Create(native, info);
+        else
+            Configure(info);
+        if (!native.mapped) {
+            XMapWindow(dpy_, native.xwin);
+            if (info.overrideRedirect)
+                XRaiseWindow(dpy_, native.xwin);
+            native.mapped = true;
+        }
+        XFlush(dpy_);
+    }
+
+    void Hide(HWND hwnd) override {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || !it->second.mapped)
+            return;
+        if (it->second.info.overrideRedirect)
+            XUnmapWindow(dpy_, it->second.xwin);
+        else
+            XWithdrawWindow(dpy_, it->second.xwin, screen_);
+        it->second.mapped = false;
+        XFlush(dpy_);
+    }
+
+    void Destroy(HWND hwnd) override {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end())
+            return;
+        byX_.erase(it->second.xwin);
+        Free(it->second);
+        windows_.erase(it);
+        XFlush(dpy_);
+    }
+
+    void Configure(const NativeWindowInfo& info) override {
+        auto it = windows_.find(info.hwnd);
+        if (it == windows_.end())
+            return;
+        NativeWindow& native = it->second;
+        const bool titleChanged = native.info.title != info.title;
+        const bool decorationChanged = native.info.decorated != info.decorated;
+        const bool topmostChanged = native.info.topmost != info.topmost;
+        native.info = info;
+        native.shown = ShownArea(info);
+        const RECT geometry = NativeGeometry(info);
+        if (std::memcmp(&geometry, &native.known, sizeof geometry) != 0) {
+            native.known = geometry;
+            XMoveResizeWindow(dpy_, native.xwin, geometry.left, geometry.top,
+                              Positive(geometry.right - geometry.left),
+                              Positive(geometry.bottom - geometry.top));
+            SetSizeHints(native);
+        }
+        if (titleChanged)
+            SetTitle(native);
+        if (decorationChanged)
+            SetDecoration(native);
+        if (topmostChanged)
+            SetAbove(native);
+        XFlush(dpy_);
+    }
+
+    void Minimize(HWND hwnd) override {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end())
+            return;
+        XIconifyWindow(dpy_, it->second.xwin, screen_);
+        XFlush(dpy_);
+    }
+
+    void Raise(HWND hwnd) override {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || !it->second.mapped)
+            return;
+        XRaiseWindow(dpy_, it->second.xwin);
+        XFlush(dpy_);
+    }
+
+    void Present(HWND hwnd, const gdi::Surface& picture, const RECT& dirty,
+                 const PresentStyle& style) override {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end())
+            return;
+        NativeWindow& native = it->second;
+        const RECT shown = native.shown;
+        const int w = Positive(shown.right - shown.left), h = Positive(shown.bottom - shown.top);
+        if (!EnsureImage(native, w, h))
+            return;
+        RECT area{std::max(dirty.left, shown.left), std::max(dirty.top, shown.top),
+                  std::min(dirty.right, shown.right), std::min(dirty.bottom, shown.bottom)};
+        area.right = std::min<LONG>(area.right, picture.Width());
+        area.bottom = std::min<LONG>(area.bottom, picture.Height());
+        if (area.right > area.left && area.bottom > area.top) {
+            const int x0 = area.left - shown.left, y0 = area.top - shown.top;
+            const int aw = area.right - area.left, ah = area.bottom - area.top;
+            for (int y = 0; y < ah; ++y) {
+                const gdi::Pixel* from = picture.Row(area.top + y) + area.left;
+                auto* to = reinterpret_cast<std::uint32_t*>(
+                               native.image->data + (y0 + y) * native.image->bytes_per_line) +
+                           x0;
+                for (int x = 0; x < aw; ++x)
+                    to[x] = from[x] & 0x00FFFFFFu;
+            }
+            if (native.shmImage) {
+                XShmPutImage(dpy_, native.xwin, native.gc, native.image, x0, y0, x0, y0,
+                             static_cast<unsigned>(aw), static_cast<unsigned>(ah), False);
+                XSync(dpy_, False); // the memory is ours again
+            } else {
+                XPutImage(dpy_, native.xwin, native.gc, native.image, x0, y0, x0, y0,
+                          static_cast<unsigned>(aw), static_cast<unsigned>(ah));
+            }
+        }
+        ApplyShape(native, picture, style);
+        ApplyAlpha(native, style.alpha);
+        XFlush(dpy_);
+        Pump();
+    }
+
+    void SetCursor(HCURSOR cursor) override {
+        const ULONG_PTR id = cursor != nullptr ? gdi::SystemImageId(cursor) : 32512;
+        unsigned shape = XC_left_ptr;
+        switch (id) {
+        case 32513:
+            shape = XC_xterm;
+            break;
+        case 32514:
+            shape = XC_watch;
+            break;
+        case 32515:
+            shape = XC_crosshair;
+            break;
+        case 32649:
+            shape = XC_hand2;
+            break;
+        case 32646:
+            shape = XC_fleur;
+            break;
+        case 32644:
+            shape = XC_sb_h_double_arrow;
+            break;
+        case 32645:
+            shape = XC_sb_v_double_arrow;
+            break;
+        case 32648:
+            shape = XC_X_cursor;
+            break;
+        default:
+            break;
+        }
+        auto found = cursors_.find(shape);
+        if (found == cursors_.end())
+            found = cursors_.emplace(shape, XCreateFontCursor(dpy_, shape)).first;
+        for (auto& [hwnd, native] : windows_)
+            XDefineCursor(dpy_, native.xwin, found->second);
+        XFlush(dpy_);
+    }
+
+    void GrabPointer(HWND hwnd) override {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || !it->second.mapped)
+            return;
+        XGrabPointer(dpy_, it->second.xwin, False,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, 0, 0, CurrentTime);
+        XFlush(dpy_);
+    }
+
+    void UngrabPointer() override {
+        XUngrabPointer(dpy_, CurrentTime);
+        XFlush(dpy_);
+    }
+
+    void WarpPointer(POINT p) override {
+        XWarpPointer(dpy_, 0, root_, 0, 0, 0, 0, p.x, p.y);
+        XFlush(dpy_);
+    }
+
+private:
+    static unsigned Positive(long v) { return v > 0 ? static_cast<unsigned>(v) : 1u; }
+
+    static RECT ShownArea(const NativeWindowInfo& info) {
+        const int w = info.window.right - info.window.left;
+        const int h = info.window.bottom - info.window.top;
+        return info.decorated ? info.client : RECT{0, 0, w, h};
+    }
+
+    static RECT NativeGeometry(const NativeWindowInfo& info) {
+        const RECT shown = ShownArea(info);
+        return RECT{info.window.left + shown.left, info.window.top + shown.top,
+                    info.window.left + shown.right, info.window.top + shown.bottom};
+    }
+
+    void Create(NativeWindow& native, const NativeWindowInfo& info) {
+        native.info = info;
+        native.shown = ShownArea(info);
+        native.known = NativeGeometry(info);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = info.overrideRedirect ? True : False;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                                PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                                StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+        attributes.bit_gravity = NorthWestGravity;
+        attributes.background_pixel = BlackPixel(dpy_, screen_);
+        native.xwin = XCreateWindow(dpy_, root_, native.known.left, native.known.top,
+                                    Positive(native.known.right - native.known.left),
+                                    Positive(native.known.bottom - native.known.top), 0,
+                                    CopyFromParent, InputOutput, CopyFromParent,
+                                    CWOverrideRedirect | CWEventMask | CWBitGravity | CWBackPixel,
+                                    &attributes);
+        native.gc = XCreateGC(dpy_, native.xwin, 0, nullptr);
+        byX_[native.xwin] = info.hwnd;
+        XClassHint hint{const_cast<char*>("zk3x"), const_cast<char*>("zk3x")};
+        XSetClassHint(dpy_, native.xwin, &hint);
+        Atom protocols[] = {wmDelete_};
+        XSetWMProtocols(dpy_, native.xwin, protocols, 1);
+        if (info.owner != nullptr) {
+            auto owner = windows_.find(info.owner);
+            if (owner != windows_.end())
+                XSetTransientForHint(dpy_, native.xwin, owner->second.xwin);
+        }
+        SetTitle(native);
+        SetDecoration(native);
+        SetSizeHints(native);
+        SetAbove(native);
+        SetIcon(native);
+    }
+
+    void SetTitle(NativeWindow& native) {
+        const std::string utf8 = zk3x::base::ToUtf8(native.info.title);
+        XChangeProperty(dpy_, native.xwin, netWmName_, utf8_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()),
+                        static_cast<int>(utf8.size()));
+        XStoreName(dpy_, native.xwin, utf8.c_str());
+    }
+
+    void SetDecoration(NativeWindow& native) {
+        // flags (decorations), functions, decorations, input mode, status
+        long hints[5] = {2, 0, native.info.decorated ? 1 : 0, 0, 0};
+        XChangeProperty(dpy_, native.xwin, motifHints_, motifHints_, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(hints), 5);
+    }
+
+    void SetSizeHints(NativeWindow& native) {
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = USPosition | PPosition | USSize | PSize;
+        hints->x = native.known.left;
+        hints->y = native.known.top;
+        hints->width = static_cast<int>(Positive(native.known.right - native.known.left));
+        hints->height = static_cast<int>(Positive(native.known.bottom - native.known.top));
+        if (!native.info.resizable) {
+            hints->flags |= PMinSize | PMaxSize;
+            hints->min_width = hints->max_width = hints->width;
+            hints->min_height = hints->max_height = hints->height;
+        }
+        XSetWMNormalHints(dpy_, native.xwin, hints);
+        XFree(hints);
+    }
+
+    void SetAbove(NativeWindow& native) {
+        if (!native.mapped) {
+            if (native.info.topmost)
+                XChangeProperty(dpy_, native.xwin, netWmState_, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&netWmStateAbove_), 1);
+            else
+                XDeleteProperty(dpy_, native.xwin, netWmState_);
+            return;
+        }
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = native.xwin;
+        event.xclient.message_type = netWmState_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = native.info.topmost ? 1 : 0; // add or remove
+        event.xclient.data.l[1] = static_cast<long>(netWmStateAbove_);
+        event.xclient.data.l[3] = 1;
+        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+
+    void SetIcon(NativeWindow& native) {
+        if (native.info.icon == nullptr)
+            return;
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> pixels;
+        if (!gdi::IconPixels(native.info.icon, &w, &h, &pixels) || w <= 0 || h <= 0)
+            return;
+        std::vector<unsigned long> data;
+        data.reserve(pixels.size() + 2);
+        data.push_back(static_cast<unsigned long>(w));
+        data.push_back(static_cast<unsigned long>(h));
+        for (auto p : pixels)
+            data.push_back(p);
+        XChangeProperty(dpy_, native.xwin, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+    }
+
+    bool EnsureImage(NativeWindow& native, int w, int h) {
+        if (native.image != nullptr && native.imageWidth == w && native.imageHeight == h)
+            return true;
+        FreeImage(native);
+        if (depth_ != 24 && depth_ != 32)
+            return false;
+        if (shm_) {
+            native.image =
+                XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                                &native.shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            if (native.image != nullptr) {
+                native.shm.shmid = shmget(IPC_PRIVATE,
+                                          static_cast<std::size_t>(native.image->bytes_per_line) *
+                                              static_cast<std::size_t>(h),
+                                          IPC_CREAT | 0600);
+                if (native.shm.shmid >= 0) {
+                    native.shm.shmaddr = static_cast<char*>(shmat(native.shm.shmid, nullptr, 0));
+                    native.image->data = native.shm.shmaddr;
+                    native.shm.readOnly = False;
+                    const bool attached = native.shm.shmaddr != reinterpret_cast<char*>(-1) &&
+                                          XShmAttach(dpy_, &native.shm);
+                    XSync(dpy_, False);
+                    // Marked for removal now: it goes when both sides detach.
+                    shmctl(native.shm.shmid, IPC_RMID, nullptr);
+                    if (attached) {
+                        native.shmImage = true;
+                        native.imageWidth = w;
+                        native.imageHeight = h;
+                        return true;
+                    }
+                    if (native.shm.shmaddr != reinterpret_cast<char*>(-1))
+                        shmdt(native.shm.shmaddr);
+                }
+                native.image->data = nullptr;
+                XDestroyImage(native.image);
+                native.image = nullptr;
+            }
+            shm_ = false; // a remote server: plain images from now on
+        }
+        const int stride = w * 4;
+        char* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(stride) * h, 1));
+        if (data == nullptr)
+            return false;
+        native.image = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, data,
+                                    static_cast<unsigned>(w), static_cast<unsigned>(h), 32, stride);
+        if (native.image == nullptr) {
+            std::free(data);
+            return false;
+        }
+        native.imageWidth = w;
+        native.imageHeight = h;
+        return true;
+    }
+
+    void FreeImage(NativeWindow& native) {
+        if (native.image == nullptr)
+            return;
+        if (native.shmImage) {
+            XShmDetach(dpy_, &native.shm);
+            XSync(dpy_, False);
+            shmdt(native.shm.shmaddr);
+            native.image->data = nullptr;
+        }
+        XDestroyImage(native.image);
+        native.image = nullptr;
+        native.shmImage = false;
+    }
+
+    void Free(NativeWindow& native) {
+        FreeImage(native);
+        if (native.gc != nullptr)
+            XFreeGC(dpy_, native.gc);
+        if (native.xwin != 0)
+            XDestroyWindow(dpy_, native.xwin);
+        native.gc = nullptr;
+        native.xwin = 0;
+    }
+
+    // The window region and the colour key as the window's shape.
+    void ApplyShape(NativeWindow& native, const gdi::Surface& picture, const PresentStyle& style) {
+        if (!shape_)
+            return;
+        if (!style.colorKey && !style.shape) {
+            if (native.shaped) {
+                XShapeCombineMask(dpy_, native.xwin, ShapeBounding, 0, 0, 0, ShapeSet);
+                native.shaped = false;
+                native.appliedShape.clear();
+            }
+            return;
+        }
+        const RECT shown = native.shown;
+        gdi::Region visible(shown);
+        if (style.shape)
+            visible = visible.Intersect(*style.shape);
+        if (style.colorKey) {
+            const gdi::Pixel key = gdi::PixelFromColor(style.key);
+            std::vector<gdi::Region::RowSpan> spans;
+            for (int y = shown.top; y < shown.bottom && y < picture.Height(); ++y) {
+                const gdi::Pixel* row = picture.Row(y);
+                int x = shown.left;
+                const int end = std::min<int>(shown.right, picture.Width());
+                while (x < end) {
+                    while (x < end && (row[x] & 0x00FFFFFFu) == key)
+                        ++x;
+                    const int start = x;
+                    while (x < end && (row[x] & 0x00FFFFFFu) != key)
+                        ++x;
+                    if (x > start)
+                        spans.push_back({y, start, x});
+                }
+            }
+            visible = visible.Intersect(gdi::Region::FromRowSpans(spans));
+        }
+        std::vector<XRectangle> rects;
+        for (const RECT& r : visible.Rects())
+            rects.push_back(XRectangle{static_cast<short>(r.left - shown.left),
+                                       static_cast<short>(r.top - shown.top),
+                                       static_cast<unsigned short>(r.right - r.left),
+                                       static_cast<unsigned short>(r.bottom - r.top)});
+        const bool same = native.shaped && rects.size() == native.appliedShape.size() &&
+                          std::memcmp(rects.data(), native.appliedShape.data(),
+                                      rects.size() * sizeof(XRectangle)) == 0;
+        if (same)
+            return;
+        XShapeCombineRectangles(dpy_, native.xwin, ShapeBounding, 0, 0, rects.data(),
+                                static_cast<int>(rects.size()), ShapeSet, Unsorted);
+        native.appliedShape = std::move(rects);
+        native.shaped = true;
+    }
+
+    void ApplyAlpha(NativeWindow& native, int alpha) {
+        if (alpha == native.appliedAlpha)
+            return;
+        native.appliedAlpha = alpha;
+        if (alpha >= 255) {
+            XDeleteProperty(dpy_, native.xwin, netWmOpacity_);
+            return;
+        }
+        unsigned long opacity = static_cast<unsigned long>(alpha) * 0x01010101ul;
+        XChangeProperty(dpy_, native.xwin, netWmOpacity_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&opacity), 1);
+    }
+
+    HWND WindowOf(::Window xwin) const {
+        auto it = byX_.find(xwin);
+        return it == byX_.end() ? nullptr : it->second;
+    }
+
+    void Pump() {
+        while (XPending(dpy_) > 0) {
+            XEvent event;
+            XNextEvent(dpy_, &event);
+            Handle(event);
+        }
+    }
+
+    void Handle(XEvent& event) {
+        HWND hwnd = WindowOf(event.xany.window);
+        switch (event.type) {
+        case MotionNotify: {
+            // Only the newest position of a burst matters.
+            while (XCheckTypedWindowEvent(dpy_, event.xany.window, MotionNotify, &event)) {
+            }
+            RawInput input;
+            input.kind = RawInput::Kind::Move;
+            input.screen = POINT{event.xmotion.x_root, event.xmotion.y_root};
+            input.window = hwnd;
+            ReportInput(input);
+            break;
+        }
+        case ButtonPress:
+        case ButtonRelease: {
+            RawInput input;
+            input.screen = POINT{event.xbutton.x_root, event.xbutton.y_root};
+            input.window = hwnd;
+            const unsigned button = event.xbutton.button;
+            if (button == Button4 || button == Button5) {
+                if (event.type == ButtonRelease)
+                    break;
+                input.kind = RawInput::Kind::Wheel;
+                input.wheel = button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
+            } else {
+                input.kind = RawInput::Kind::Button;
+                input.button = button == Button3 ? 1 : button == Button2 ? 2 : 0;
+                input.down = event.type == ButtonPress;
+            }
+            ReportInput(input);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease: {
+            char text[16] = {};
+            KeySym sym = 0;
+            const int length = XLookupString(&event.xkey, text, sizeof text - 1, &sym, nullptr);
+            RawInput input;
+            input.kind = RawInput::Kind::Key;
+            input.window = hwnd;
+            input.down = event.type == KeyPress;
+            input.vk = VirtualKeyOf(sym);
+            input.scan = event.xkey.keycode > 8 ? event.xkey.keycode - 8 : 0;
+            if (length == 1)
+                input.ch = static_cast<wchar_t>(static_cast<unsigned char>(text[0]));
+            if (input.vk != 0 || input.ch != 0)
+                ReportInput(input);
+            break;
+        }
+        case ConfigureNotify: {
+            auto it = windows_.find(hwnd);
+            if (it == windows_.end() || hwnd == nullptr)
+                break;
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(dpy_, it->second.xwin, root_, 0, 0, &x, &y, &child);
+            NativeWindow& native = it->second;
+            const RECT geometry{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
+            if (std::memcmp(&geometry, &native.known, sizeof geometry) == 0)
+                break;
+            native.known = geometry;
+            const RECT shown = native.shown;
+            const int extraW =
+                (native.info.window.right - native.info.window.left) - (shown.right - shown.left);
+            const int extraH =
+                (native.info.window.bottom - native.info.window.top) - (shown.bottom - shown.top);
+            const RECT window{x - shown.left, y - shown.top,
+                              x - shown.left + event.xconfigure.width + extraW,
+                              y - shown.top + event.xconfigure.height + extraH};
+            native.info.window = window;
+            ReportWindowMoved(hwnd, window);
+            break;
+        }
+        case Expose: {
+            auto it = windows_.find(hwnd);
+            if (it == windows_.end())
+                break;
+            const RECT shown = it->second.shown;
+            ReportExposed(hwnd, RECT{shown.left + event.xexpose.x, shown.top + event.xexpose.y,
+                                     shown.left + event.xexpose.x + event.xexpose.width,
+                                     shown.top + event.xexpose.y + event.xexpose.height});
+            break;
+        }
+        case ClientMessage:
+            if (hwnd != nullptr && event.xclient.message_type == wmProtocols_ &&
+                static_cast<Atom>(event.xclient.data.l[0]) == wmDelete_)
+                ReportCloseRequest(hwnd);
+            break;
+        case PropertyNotify:
+            if (hwnd != nullptr && event.xproperty.atom == wmState_ &&
+                event.xproperty.state == PropertyNewValue && IsIconicNative(event.xany.window) &&
+                !IsIconic(hwnd))
+                ReportMinimizeRequest(hwnd);
+            break;
+        case FocusIn:
+            if (hwnd != nullptr && event.xfocus.mode == NotifyNormal)
+                ReportActivated(hwnd, true);
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool IsIconicNative(::Window xwin) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool iconic = false;
+        if (XGetWindowProperty(dpy_, xwin, wmState_, 0, 2, False, wmState_, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32 && count >= 1)
+                iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+            XFree(data);
+        }
+        return iconic;
+    }
+
+    Display* dpy_;
+    int screen_ = 0;
+    ::Window root_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 24;
+    bool shm_ = false;
+    bool shape_ = false;
+    Atom wmProtocols_ = 0, wmDelete_ = 0, wmState_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0,
+         netWmStateAbove_ = 0, netWmOpacity_ = 0, netWmIcon_ = 0, motifHints_ = 0;
+    std::map<HWND, NativeWindow> windows_;
+    std::map<::Window, HWND> byX_;
+    std::map<unsigned, Cursor> cursors_;
+};
+
+} // namespace
+
+std::unique_ptr<DisplayBackend> MakeX11Display(std::string* why) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        if (why != nullptr)
+            *why = "no DISPLAY is set";
+        return nullptr;
+    }
+    XInitThreads();
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) {
+        if (why != nullptr)
+            *why = std::string("cannot open display ") + name;
+        return nullptr;
+    }
+    return std::make_unique<X11Display>(display);
+}
+
+} // namespace zk3x::ui

@@ -1,0 +1,294 @@
+#include "platform/ui/wm/wm_state.h"
+
+#include "platform/base/thread.h"
+#include "platform/ui/gdi/surface_dc.h"
+#include "platform/window/window_backend.h"
+
+#include <algorithm>
+
+namespace zk3x::ui::detail {
+
+using zk3x::window::ChildWindows;
+using zk3x::window::GetWindowExtension;
+
+WmState& Wm() {
+    static WmState& state = *new WmState; // outlives every thread's exit
+    return state;
+}
+
+std::shared_ptr<WmWindow> Get(HWND hwnd) {
+    if (hwnd == nullptr)
+        return nullptr;
+    return GetWindowExtension<WmWindow>(hwnd);
+}
+
+DWORD StyleOf(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+}
+DWORD ExStyleOf(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+}
+
+HWND ParentOf(HWND hwnd) {
+    if (!(StyleOf(hwnd) & WS_CHILD))
+        return nullptr;
+    return GetAncestor(hwnd, GA_PARENT);
+}
+
+bool IsChildWindow(HWND hwnd) {
+    return ParentOf(hwnd) != nullptr;
+}
+
+HWND RootOf(HWND hwnd) {
+    HWND up = hwnd;
+    while (HWND parent = ParentOf(up))
+        up = parent;
+    return up;
+}
+
+bool IsVisible(HWND hwnd) {
+    for (HWND w = hwnd; w != nullptr; w = ParentOf(w)) {
+        if (!(StyleOf(w) & WS_VISIBLE))
+            return false;
+    }
+    return hwnd != nullptr && Get(hwnd) != nullptr;
+}
+
+bool IsLockedOut(HWND hwnd) {
+    HWND locked;
+    {
+        std::lock_guard guard(Wm().lock);
+        locked = Wm().locked;
+    }
+    if (locked == nullptr)
+        return false;
+    for (HWND w = hwnd; w != nullptr; w = ParentOf(w))
+        if (w == locked)
+            return true;
+    return false;
+}
+
+POINT WindowOriginInRoot(HWND hwnd) {
+    POINT origin{0, 0};
+    for (HWND w = hwnd; w != nullptr;) {
+        HWND parent = ParentOf(w);
+        if (parent == nullptr)
+            break;
+        auto state = Get(w);
+        auto up = Get(parent);
+        if (!state || !up)
+            break;
+        std::lock_guard guard(Wm().lock);
+        origin.x += state->rect.left + up->client.left;
+        origin.y += state->rect.top + up->client.top;
+        w = parent;
+    }
+    return origin;
+}
+
+POINT ClientOriginInRoot(HWND hwnd) {
+    POINT origin = WindowOriginInRoot(hwnd);
+    if (auto state = Get(hwnd)) {
+        std::lock_guard guard(Wm().lock);
+        origin.x += state->client.left;
+        origin.y += state->client.top;
+    }
+    return origin;
+}
+
+POINT ClientOriginOnScreen(HWND hwnd) {
+    POINT origin = ClientOriginInRoot(hwnd);
+    if (auto root = Get(RootOf(hwnd))) {
+        std::lock_guard guard(Wm().lock);
+        origin.x += root->rect.left;
+        origin.y += root->rect.top;
+    }
+    return origin;
+}
+
+RECT WindowRectOnScreen(HWND hwnd) {
+    auto state = Get(hwnd);
+    if (!state)
+        return RECT{};
+    POINT origin = WindowOriginInRoot(hwnd);
+    std::lock_guard guard(Wm().lock);
+    auto root = Get(RootOf(hwnd));
+    const int w = state->rect.right - state->rect.left;
+    const int h = state->rect.bottom - state->rect.top;
+    if (root) {
+        origin.x += root->rect.left;
+        origin.y += root->rect.top;
+    }
+    return RECT{origin.x, origin.y, origin.x + w, origin.y + h};
+}
+
+RECT ClientRectOf(HWND hwnd) {
+    auto state = Get(hwnd);
+    if (!state)
+        return RECT{};
+    std::lock_guard guard(Wm().lock);
+    return RECT{0, 0, std::max<LONG>(0, state->client.right - state->client.left),
+                std::max<LONG>(0, state->client.bottom - state->client.top)};
+}
+
+namespace {
+
+// A window's rectangle in its root's picture, cut to its region.
+gdi::Region WindowArea(HWND hwnd) {
+    auto state = Get(hwnd);
+    if (!state)
+        return {};
+    const POINT origin = WindowOriginInRoot(hwnd);
+    std::lock_guard guard(Wm().lock);
+    const RECT r{origin.x, origin.y, origin.x + state->rect.right - state->rect.left,
+                 origin.y + state->rect.bottom - state->rect.top};
+    gdi::Region area(r);
+    if (state->shape) {
+        gdi::Region shape = *state->shape;
+        shape.Offset(origin.x, origin.y);
+        area = area.Intersect(shape);
+    }
+    return area;
+}
+
+gdi::Region ClientArea(HWND hwnd) {
+    auto state = Get(hwnd);
+    if (!state)
+        return {};
+    const POINT origin = ClientOriginInRoot(hwnd);
+    RECT r;
+    {
+        std::lock_guard guard(Wm().lock);
+        r = RECT{origin.x, origin.y, origin.x + state->client.right - state->client.left,
+                 origin.y + state->client.bottom - state->client.top};
+    }
+    return WindowArea(hwnd).Intersect(r);
+}
+
+} // namespace
+
+gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
+    if (!IsVisible(hwnd) || IsLockedOut(hwnd))
+        return {};
+    gdi::Region visible = wholeWindow ? WindowArea(hwnd) : ClientArea(hwnd);
+    for (HWND w = hwnd;;) {
+        HWND parent = ParentOf(w);
+        if (parent == nullptr)
+            break;
+        visible = visible.Intersect(ClientArea(parent));
+        if (StyleOf(w) & WS_CLIPSIBLINGS) {
+            for (HWND sibling : ChildWindows(parent)) {
+                if (sibling == w)
+                    break;
+                if (StyleOf(sibling) & WS_VISIBLE)
+                    visible = visible.Subtract(WindowArea(sibling));
+            }
+        }
+        w = parent;
+    }
+    if (clipChildren) {
+        for (HWND child : ChildWindows(hwnd))
+            if (StyleOf(child) & WS_VISIBLE)
+                visible = visible.Subtract(WindowArea(child));
+    }
+    return visible;
+}
+
+DisplayBackend* DisplayIfOpen() {
+    std::lock_guard guard(Wm().lock);
+    return Wm().display.get();
+}
+
+DisplayBackend* Display() {
+    auto& wm = Wm();
+    std::lock_guard guard(wm.lock);
+    if (!wm.display) {
+        wm.display = OpenDisplayBackend();
+        wm.displayThread = GetCurrentThreadId();
+        gdi::SetScreenSize(wm.display->ScreenSize());
+    }
+    return wm.display.get();
+}
+
+NativeWindowInfo NativeInfoOf(HWND hwnd) {
+    NativeWindowInfo info;
+    info.hwnd = hwnd;
+    info.owner = GetWindow(hwnd, GW_OWNER);
+    const DWORD style = StyleOf(hwnd), exStyle = ExStyleOf(hwnd);
+    if (auto state = Get(hwnd)) {
+        std::lock_guard guard(Wm().lock);
+        info.window = state->rect;
+        info.client = state->client;
+    }
+    wchar_t title[512] = {};
+    GetWindowTextW(hwnd, title, 512);
+    info.title = title;
+    info.decorated = (style & WS_CAPTION) == WS_CAPTION;
+    info.overrideRedirect =
+        (style & WS_POPUP) && !info.decorated && (exStyle & WS_EX_TOOLWINDOW) != 0;
+    info.topmost = (exStyle & WS_EX_TOPMOST) != 0;
+    info.resizable = (style & WS_THICKFRAME) != 0;
+    info.icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+    return info;
+}
+
+PresentStyle PresentStyleOf(HWND hwnd) {
+    PresentStyle style;
+    const bool layeredStyle = (ExStyleOf(hwnd) & WS_EX_LAYERED) != 0;
+    auto state = Get(hwnd);
+    if (!state)
+        return style;
+    std::lock_guard guard(Wm().lock);
+    if (layeredStyle && state->layered) {
+        style.colorKey = (state->layeredFlags & LWA_COLORKEY) != 0;
+        style.key = state->key;
+        style.alpha = (state->layeredFlags & LWA_ALPHA) ? state->alpha : 255;
+    }
+    style.shape = state->shape;
+    return style;
+}
+
+void MarkDirty(HWND root, const RECT& area) {
+    auto state = Get(root);
+    if (!state || gdi::RectEmpty(area))
+        return;
+    std::lock_guard guard(Wm().lock);
+    RECT& d = state->dirty;
+    if (gdi::RectEmpty(d)) {
+        d = area;
+    } else {
+        d.left = std::min(d.left, area.left);
+        d.top = std::min(d.top, area.top);
+        d.right = std::max(d.right, area.right);
+        d.bottom = std::max(d.bottom, area.bottom);
+    }
+}
+
+void PresentDirty() {
+    DisplayBackend* display = DisplayIfOpen();
+    if (display == nullptr)
+        return;
+    const DWORD self = GetCurrentThreadId();
+    for (HWND top : ChildWindows(nullptr)) {
+        if (GetWindowThreadProcessId(top, nullptr) != self)
+            continue;
+        auto state = Get(top);
+        if (!state)
+            continue;
+        RECT dirty;
+        std::shared_ptr<gdi::Surface> picture;
+        {
+            std::lock_guard guard(Wm().lock);
+            if (!state->native || gdi::RectEmpty(state->dirty) || !state->picture)
+                continue;
+            dirty = gdi::IntersectRects(
+                state->dirty, RECT{0, 0, state->picture->Width(), state->picture->Height()});
+            state->dirty = RECT{};
+            picture = state->picture;
+        }
+        if (!gdi::RectEmpty(dirty))
+            display->Present(top, *picture, dirty, PresentStyleOf(top));
+    }
+}
+
+} // namespace zk3x::ui::detail

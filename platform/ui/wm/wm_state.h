@@ -1,0 +1,178 @@
+// The window manager's own state: per window its rectangles, update region,
+// region and layered attributes (an extension of the core's window), per
+// top-level window its picture, and for the process the focus, the active
+// window, the capture, the pointer, the key states and the display. One lock
+// guards all of it; it is never held while a window procedure runs.
+#pragma once
+
+#include "platform/ui/backend/display_backend.h"
+#include "platform/ui/gdi/region.h"
+#include "platform/ui/gdi/surface.h"
+#include "platform/ui/wm/display_events.h"
+#include "platform/ui/wm/winuser.h"
+#include "platform/window/window_backend.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace zk3x::ui::detail {
+
+struct WmWindow final : zk3x::window::WindowExtension {
+    HWND hwnd = nullptr;
+    RECT rect{};   // window rectangle: screen (top-level) or parent client coordinates
+    RECT client{}; // client rectangle in window coordinates
+
+    gdi::Region update; // client coordinates
+    bool erase = false;
+    bool frame = false; // the non-client area waits for WM_NCPAINT
+    bool internalPaint = false;
+
+    std::optional<gdi::Region> shape; // SetWindowRgn, window coordinates
+    bool layered = false;             // SetLayeredWindowAttributes was called
+    COLORREF key = 0;
+    BYTE alpha = 255;
+    DWORD layeredFlags = 0;
+
+    HFONT font = nullptr;
+    HDC ownDC = nullptr; // CS_OWNDC
+
+    // Top-level windows only.
+    std::shared_ptr<gdi::Surface> picture; // the whole window, non-client area included
+    RECT dirty{};                          // picture area not yet shown
+    bool native = false;                   // shown by the display
+    bool painted = false;                  // a WM_PAINT was handled since it was shown
+    RECT restore{};                        // rectangle before it was minimised
+};
+
+// A mouse or key event turned into a message, waiting to be taken.
+struct QueuedInput {
+    RawInput raw;
+    bool cooked = false;
+    bool dropped = false;
+    MSG msg{};
+};
+
+struct SnapshotRequest {
+    HWND hwnd = nullptr; // null: the main window, found when idle
+    std::filesystem::path path;
+    bool quit = false;
+    std::function<void(bool written)> done;
+};
+
+struct WmState {
+    std::recursive_mutex lock;
+    std::unique_ptr<DisplayBackend> display;
+    DWORD displayThread = 0;
+
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    HWND locked = nullptr;
+    HCURSOR cursor = nullptr;
+    POINT pointer{0, 0};
+    DWORD lastMessagePos = 0;
+    BYTE keys[256] = {};
+    UINT doubleClickTime = 500;
+
+    // Double clicks: the last press.
+    HWND lastPressWindow = nullptr;
+    UINT lastPressMessage = 0;
+    DWORD lastPressTime = 0;
+    POINT lastPressPoint{};
+    bool lastPressValid = false;
+
+    // A press on a caption drags its window.
+    HWND dragging = nullptr;
+    POINT dragStart{};
+    RECT dragRect{};
+
+    // Key message taken last and the character it makes, for TranslateMessage.
+    MSG lastKey{};
+    wchar_t lastKeyChar = 0;
+
+    std::map<DWORD, std::deque<QueuedInput>> input; // by thread
+    std::vector<SnapshotRequest> snapshots;
+    bool snapshotFromEnvironment = false;
+
+    std::shared_ptr<gdi::Surface> screenSurface; // behind GetDC(null)
+};
+
+WmState& Wm();
+
+std::shared_ptr<WmWindow> Get(HWND hwnd);
+DWORD StyleOf(HWND hwnd);
+DWORD ExStyleOf(HWND hwnd);
+bool IsChildWindow(HWND hwnd); // WS_CHILD with a parent
+HWND ParentOf(HWND hwnd);      // the parent of a child window, else null
+HWND RootOf(HWND hwnd);        // the top-level window of a child, or itself
+bool IsVisible(HWND hwnd);     // WS_VISIBLE on it and every ancestor
+bool IsLockedOut(HWND hwnd);   // it or an ancestor is locked by LockWindowUpdate
+
+// Where a window's top-left corner and its client area lie in its
+// top-level window's picture, and in screen coordinates.
+POINT WindowOriginInRoot(HWND hwnd);
+POINT ClientOriginInRoot(HWND hwnd);
+POINT ClientOriginOnScreen(HWND hwnd);
+RECT WindowRectOnScreen(HWND hwnd);
+RECT ClientRectOf(HWND hwnd); // (0, 0, width, height)
+
+// The part of the picture that a window's contexts may draw (picture
+// coordinates): its client area (or whole window), within every ancestor's
+// client area and region, without the siblings above it that clip (with
+// WS_CLIPSIBLINGS) and, with `clipChildren`, without its visible children.
+gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren);
+
+// The display, opened on first use by the calling thread.
+DisplayBackend* Display();
+DisplayBackend* DisplayIfOpen();
+NativeWindowInfo NativeInfoOf(HWND hwnd);
+PresentStyle PresentStyleOf(HWND hwnd);
+
+// Marks part of a top-level picture (picture coordinates) as changed, to be
+// shown when the queue is idle.
+void MarkDirty(HWND root, const RECT& area);
+// Shows what changed in the top-level windows of the calling thread.
+void PresentDirty();
+
+// Painting.
+void InvalidateTree(HWND hwnd, const gdi::Region& client, UINT flags);
+bool NeedsPaint(HWND hwnd);
+bool NextWindowToPaint(const zk3x::window::MessageFilter& filter, HWND* hwnd);
+void ResizePicture(HWND hwnd);
+void SendPaintNow(HWND hwnd, bool children);
+
+// Shows or hides without WM_SHOWWINDOW (SWP_SHOWWINDOW, SWP_HIDEWINDOW).
+void ShowInternal(HWND hwnd, bool show);
+
+// Non-client area.
+RECT ComputeClientRect(HWND hwnd, const RECT& windowRect, DWORD style, DWORD exStyle);
+void RecalcClient(HWND hwnd);
+LRESULT DefaultHitTest(HWND hwnd, POINT screen);
+void DefaultNcPaint(HWND hwnd);
+RECT CaptionRect(HWND hwnd); // window coordinates; empty without a caption
+
+// Input.
+bool NextInput(const zk3x::window::MessageFilter& filter, bool remove, MSG* msg);
+BOOL Translate(const MSG* msg);
+void ForgetWindowInput(HWND hwnd);
+void ActivateWindow(HWND hwnd, WPARAM how);
+void DropDrag();
+// The window under a screen point that takes the mouse (WM_NCHITTEST asked,
+// HTTRANSPARENT passes on to what lies below), and its hit-test code.
+HWND HitTarget(POINT screen, HWND hint, LRESULT* hit);
+
+// The default handling of a message by the window manager; false leaves it
+// to the core.
+bool DefaultMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode,
+                    LRESULT* result);
+
+// Idle work: snapshots.
+void RunIdleSnapshots();
+
+} // namespace zk3x::ui::detail
