@@ -337,7 +337,7 @@ Image DrawIcon(int size) {
         int heights[4];
     };
     const Bars bars =
-        size >= 24 ? Bars{5, 4, 2, 25, {7, 11, 15, 19}} : Bars{3, 2, 1, 13, {3, 5, 7, 9}};
+        size >= 24 ? Bars{5, 4, 2, 25, {7, 11, 15, 19}} : Bars{2, 2, 1, 13, {3, 5, 7, 9}};
     const double s = size >= 24 ? size / 32.0 : size / 16.0;
     for (int i = 0; i < 4; ++i) {
         const int x0 = static_cast<int>(std::lround((bars.left + i * (bars.width + bars.gap)) * s));

@@ -150,8 +150,46 @@ TEST(AsioIcon, BothSizesWithSeeThroughCornersAndAnOpaqueMiddle) {
         EXPECT_EQ(alpha(size / 2, size / 2), 255u) << size;
         EXPECT_EQ(alpha(size / 2, 1), 255u) << size << ": the tile fills the picture";
     }
-    // What the drawing gives, independent of the file.
     EXPECT_THROW(DrawIcon(4), std::invalid_argument);
+}
+
+TEST(AsioPictureFiles, IconMaskMarksTheSeeThroughPixelsForReadersWithoutAlpha) {
+    // 3 x 2, the top row's last pixel see-through.
+    Image image{
+        3, 2, {0xFF102030u, 0xFF102030u, 0x00000000u, 0xFF405060u, 0x80405060u, 0xFF405060u}};
+    const auto file = EncodeIcon({image});
+    ASSERT_EQ(U16At(file, 2), 1u);
+    ASSERT_EQ(U16At(file, 4), 1u);
+    EXPECT_EQ(file[6], 3);
+    EXPECT_EQ(file[7], 2);
+    const std::size_t dib = U16At(file, 18) | (U16At(file, 20) << 16);
+    EXPECT_EQ(U16At(file, dib + 8), 4u) << "the height counts picture and mask";
+    EXPECT_EQ(U16At(file, dib + 14), 32u);
+    // Rows are bottom-up: the bottom row's first pixel comes first.
+    const std::size_t colour = dib + 40;
+    EXPECT_EQ(file[colour], 0x60);
+    EXPECT_EQ(file[colour + 3], 0xFF);
+    const std::size_t mask = colour + 3 * 2 * 4;
+    ASSERT_EQ(file.size(), mask + 2 * 4) << "mask rows padded to four bytes";
+    EXPECT_EQ(file[mask], 0x00) << "bottom row: all drawn, half-transparent too";
+    EXPECT_EQ(file[mask + 4], 0x20) << "top row: the third pixel";
+}
+
+TEST(AsioPreview, IsWrittenAsPngAtItsScale) {
+    TempDir dir;
+    const Image one = DrawPreview(1);
+    const Image two = DrawPreview(2, true);
+    EXPECT_EQ(two.width, one.width * 2);
+    EXPECT_EQ(two.height, one.height * 2);
+    EXPECT_GT(one.width, BackgroundWidth());
+    EXPECT_NE(one.pixels, DrawPreview(1, true).pixels) << "the controls are drawn";
+    ASSERT_TRUE(WritePngFile(dir.path() / "preview.png", one));
+    const auto bytes = ReadAll(dir.path() / "preview.png");
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], 'P');
+    EXPECT_EQ(bytes[2], 'N');
+    EXPECT_EQ(bytes[3], 'G');
+    EXPECT_THROW(DrawPreview(0), std::invalid_argument);
 }
 
 TEST(AsioResources, DialogTemplateIsTheLatencyPanel) {
