@@ -1,0 +1,22 @@
+// The subcommands of zk3x-bench and the roles its child processes play.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zk3x::bench {
+
+int RunIpc(int iterations);
+int RunNotify(int events, int clients);
+int RunChurn(int seconds, int clients);
+
+// The same call over D-Bus through a private dbus-daemon; empty with the
+// reason in `why` when that can't be measured here.
+std::vector<double> MeasureDbus(int iterations, std::string& why);
+
+// Child roles.
+int DbusService(const std::string& address);
+int NotifyClient();
+int ChurnClient(int seconds, unsigned seed);
+
+} // namespace zk3x::bench

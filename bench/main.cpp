@@ -1,0 +1,64 @@
+// zk3x-bench: the system's speed and memory figures, run by hand.
+//
+//   zk3x-bench ipc [CALLS]               automation round trip, D-Bus, floor
+//   zk3x-bench notify [CHANGES] [CLIENTS] front-panel change to 8 clients
+//   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
+//
+// Each run uses folders of its own and one simulated ZK32 unit. The last
+// line of each is the figure in key=value form.
+#include "bench/bench_support.h"
+#include "bench/benchmarks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+int Number(int argc, char** argv, int index, int fallback) {
+    return argc > index ? std::atoi(argv[index]) : fallback;
+}
+
+int Usage() {
+    std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | "
+               "churn [SECONDS] [CLIENTS]\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace zk3x::bench;
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    try {
+        // Child roles: the parent's folders are inherited.
+        if (command == "dbus-service" && argc > 2)
+            return DbusService(argv[2]);
+        if (command == "notify-client")
+            return NotifyClient();
+        if (command == "churn-client" && argc > 3)
+            return ChurnClient(std::atoi(argv[2]), static_cast<unsigned>(std::atoi(argv[3])));
+
+        if (command == "ipc") {
+            IsolateUserDirs();
+            return RunIpc(Number(argc, argv, 2, 20000));
+        }
+        if (command == "notify") {
+            IsolateUserDirs();
+            return RunNotify(Number(argc, argv, 2, 1000), Number(argc, argv, 3, 8));
+        }
+        if (command == "churn") {
+            IsolateUserDirs();
+            return RunChurn(Number(argc, argv, 2, 10), Number(argc, argv, 3, 32));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zk3x-bench: %s\n", e.what());
+        return 1;
+    }
+    return Usage();
+}
