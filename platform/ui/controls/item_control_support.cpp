@@ -1,0 +1,146 @@
+#include "platform/ui/controls/item_control_support.h"
+
+#include "platform/ui/controls/commctrl.h"
+#include "platform/ui/gdi/system_colors.h"
+
+#include <algorithm>
+#include <cwctype>
+
+// The window scroll bars belong to the scroll-bar code of this library;
+// until it is linked in, lists simply show no scroll bar.
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) __attribute__((weak));
+
+namespace zk3x::controls::detail {
+
+namespace {
+wchar_t Fold(wchar_t c) {
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+}
+} // namespace
+
+int CompareNoCase(std::wstring_view a, std::wstring_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const wchar_t x = Fold(a[i]);
+        const wchar_t y = Fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() &&
+           CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+int ControlId(HWND hwnd) {
+    return static_cast<int>(::GetWindowLongPtrW(hwnd, GWLP_ID));
+}
+
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
+}
+
+LRESULT SendCommand(HWND control, WORD code, HWND target) {
+    if (target == nullptr)
+        target = ::GetParent(control);
+    if (target == nullptr)
+        return 0;
+    const WPARAM wParam = MAKEWPARAM(ControlId(control) & 0xFFFF, code);
+    return ::SendMessageW(target, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT SendNotify(HWND control, NMHDR* header, UINT code) {
+    header->hwndFrom = control;
+    header->idFrom = static_cast<UINT_PTR>(ControlId(control));
+    header->code = code;
+    HWND parent = ::GetParent(control);
+    if (parent == nullptr)
+        return 0;
+    return ::SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+}
+
+HFONT FontOr(HFONT font) {
+    return font != nullptr ? font : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+TEXTMETRICW Metrics(HFONT font) {
+    TEXTMETRICW tm{};
+    HDC hdc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(hdc, FontOr(font));
+    ::GetTextMetricsW(hdc, &tm);
+    ::SelectObject(hdc, old);
+    ::DeleteDC(hdc);
+    return tm;
+}
+
+SIZE Extent(HFONT font, std::wstring_view text) {
+    SIZE size{0, 0};
+    HDC hdc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(hdc, FontOr(font));
+    ::GetTextExtentPoint32W(hdc, text.data(), static_cast<int>(text.size()), &size);
+    ::SelectObject(hdc, old);
+    ::DeleteDC(hdc);
+    return size;
+}
+
+int CopyText(std::wstring_view text, wchar_t* buffer, int capacity) {
+    if (buffer == nullptr || capacity <= 0)
+        return 0;
+    const int n = std::min(static_cast<int>(text.size()), capacity - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = L'\0';
+    return n;
+}
+
+void Redraw(HWND hwnd, const RECT* area) {
+    ::InvalidateRect(hwnd, area, TRUE);
+}
+
+namespace {
+void SetScroll(HWND hwnd, int bar, int max, int page, int pos, bool disableNoScroll) {
+    if (&::SetScrollInfo == nullptr)
+        return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | (disableNoScroll ? SIF_DISABLENOSCROLL : 0u);
+    si.nMin = 0;
+    si.nMax = std::max(0, max - 1);
+    si.nPage = static_cast<UINT>(std::max(0, page));
+    si.nPos = pos;
+    ::SetScrollInfo(hwnd, bar, &si, TRUE);
+}
+} // namespace
+
+void SetVerticalScroll(HWND hwnd, int count, int page, int top, bool disableNoScroll) {
+    SetScroll(hwnd, SB_VERT, count, page, top, disableNoScroll);
+}
+
+void SetHorizontalScroll(HWND hwnd, int range, int page, int pos, bool disableNoScroll) {
+    SetScroll(hwnd, SB_HORZ, range, page, pos, disableNoScroll);
+}
+
+HBRUSH ControlColors(HWND control, HWND target, UINT message, HDC hdc, int backgroundIndex,
+                     int textIndex) {
+    ::SetTextColor(hdc, ::GetSysColor(textIndex));
+    ::SetBkColor(hdc, ::GetSysColor(backgroundIndex));
+    HBRUSH brush = nullptr;
+    if (target != nullptr)
+        brush = reinterpret_cast<HBRUSH>(::SendMessageW(
+            target, message, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)));
+    if (brush == nullptr) {
+        ::SetTextColor(hdc, ::GetSysColor(textIndex));
+        ::SetBkColor(hdc, ::GetSysColor(backgroundIndex));
+        brush = ::GetSysColorBrush(backgroundIndex);
+    }
+    return brush;
+}
+
+} // namespace zk3x::controls::detail
