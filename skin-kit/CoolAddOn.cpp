@@ -8,7 +8,7 @@
 #include "skin-kit/CoolBitmap.h"
 
 #ifdef ZK3X_SKIN_HAS_WM
-#include "platform/ui/wm/winuser.h"
+#include "platform/ui/wm/layered_windows.h"
 #endif
 
 #include <algorithm>
@@ -33,7 +33,7 @@ SetLayeredWindowAttributesFunction SystemLayeredEntry() {
     if (g_injectedLayeredEntry)
         return *g_injectedLayeredEntry;
 #ifdef ZK3X_SKIN_HAS_WM
-    return &::SetLayeredWindowAttributes;
+    return ui::LayeredWindowEntry();
 #else
     return nullptr;
 #endif
@@ -201,6 +201,15 @@ void CCoolAddOn::SetLookBits(int look) {
     m_dwCoolFlags = (m_dwCoolFlags & ~COOL_FLAG_LOOK_MASK) |
                     ((static_cast<std::uint32_t>(look) << COOL_LOOK_SHIFT) & COOL_FLAG_LOOK_MASK);
     OnColorsChanged();
+}
+
+BOOL CCoolAddOn::ChangeLook(int look, int maxLook) {
+    if (look == GetLook())
+        return TRUE;
+    if (look < 0 || look > maxLook)
+        return FALSE;
+    SetLookBits(look);
+    return TRUE;
 }
 
 BOOL CCoolAddOn::GetBackgroundBitmap(CCoolBitmap** bitmap) {

@@ -164,8 +164,11 @@ public:
     static int LiveCount() { return s_nLiveCount; }
 
 protected:
-    // For classes with look variants.
+    // For classes with look variants: stores the look and drops the caches.
     void SetLookBits(int look);
+    // Their SetLook: the same look is TRUE at once, a look outside
+    // 0..maxLook FALSE, any other is stored.
+    BOOL ChangeLook(int look, int maxLook);
 
     std::uint32_t m_dwCoolFlags;
     LayoutRecord m_Layout;

@@ -7,6 +7,7 @@
 #include "skin-kit/CoolBitmap.h"
 
 #ifdef ZK3X_SKIN_HAS_WM
+#include "platform/ui/wm/layered_windows.h"
 #include "platform/ui/wm/winuser.h"
 #endif
 
@@ -210,6 +211,35 @@ TEST_F(SkinWindowTest, AWindowsSkinIsFoundWhileAttached) {
 }
 
 #ifdef ZK3X_SKIN_HAS_WM
+
+TEST_F(SkinWindowTest, TheSystemsLayeredWindowsTakeTheKitsKey) {
+    ASSERT_EQ(CCoolAddOn::LiveCount(), 0);
+    TestSkin skin(CoolWindowKind::Dialog);
+    ASSERT_NE(zk3x::skin::LayeredWindowEntry(), nullptr);
+    HWND hwnd = Window(L"SkinTestKit", WS_POPUP, 0, 0, 50, 50);
+    skin.AttachSkinWindow(hwnd);
+    ASSERT_TRUE(skin.SetTransparency(180));
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags));
+    EXPECT_EQ(key, RGB(5, 0, 5));
+    EXPECT_EQ(alpha, 180);
+    EXPECT_EQ(flags, LWA_COLORKEY | LWA_ALPHA);
+}
+
+TEST_F(SkinWindowTest, WhereTheSystemLacksLayeredWindowsTheFirstSkinFindsNone) {
+    ASSERT_EQ(CCoolAddOn::LiveCount(), 0);
+    zk3x::ui::testing::SetLayeredWindowsAvailable(false);
+    {
+        TestSkin skin(CoolWindowKind::Dialog);
+        HWND hwnd = Window(L"SkinTestKit", WS_POPUP, 0, 0, 50, 50);
+        skin.AttachSkinWindow(hwnd);
+        EXPECT_FALSE(skin.SetTransparency(100));
+        EXPECT_EQ(ExStyle(hwnd) & WS_EX_LAYERED, 0u);
+    }
+    zk3x::ui::testing::SetLayeredWindowsAvailable(true);
+}
 
 TEST_F(SkinWindowTest, ChildrenGetTheColoursTheirLightPointAndTheMode) {
     TestSkin parentSkin(CoolWindowKind::Dialog);

@@ -143,12 +143,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, RenderModeTest,
 TEST_F(SkinTest, RenderModeKeepsTheLookBits) {
     class LookSkin : public CCoolAddOn {
     public:
-        BOOL SetLook(int look) override {
-            SetLookBits(look);
-            return TRUE;
-        }
+        BOOL SetLook(int look) override { return ChangeLook(look, 2); }
+        void OnColorsChanged() override { ++changes; }
+        int changes = 0;
     } skin;
-    skin.SetLook(2);
+    skin.changes = 0;
+    EXPECT_TRUE(skin.SetLook(0)); // the same look: nothing to drop
+    EXPECT_EQ(skin.changes, 0);
+    EXPECT_FALSE(skin.SetLook(3));
+    EXPECT_FALSE(skin.SetLook(-1));
+    EXPECT_EQ(skin.GetLook(), 0);
+    EXPECT_TRUE(skin.SetLook(2));
+    EXPECT_EQ(skin.changes, 1);
     skin.SetRenderMode(63);
     EXPECT_EQ(skin.GetLook(), 2);
     EXPECT_EQ(skin.GetRenderMode(), 61);
