@@ -17,8 +17,10 @@
 # (such as the help program's stand-in whose cursor 106 is the hand).
 include_guard(GLOBAL)
 
+# A cache variable, so every directory that compiles resources sees it, not
+# only the one that included this file first.
 if(NOT DEFINED ZK3X_BUILD_VERSION)
-    set(ZK3X_BUILD_VERSION "${PROJECT_VERSION}")
+    set(ZK3X_BUILD_VERSION "${PROJECT_VERSION}" CACHE STRING "Version embedded in the programs")
 endif()
 
 function(_zk3x_resource_command out_file depfile)
