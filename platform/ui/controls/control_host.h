@@ -1,7 +1,7 @@
 // What the standard controls ask of the window system: client size,
 // invalidation and painting contexts, focus, capture, the keyboard state,
-// screen positions and pop-up placement. One seam, so that every control
-// reaches the window system the same way.
+// screen positions and pop-up placement, in the few shapes the controls use
+// them.
 #pragma once
 
 #include "platform/base/win_types.h"

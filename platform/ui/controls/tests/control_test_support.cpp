@@ -11,13 +11,15 @@ namespace zk3x::controls::testing {
 namespace {
 
 // Before any window: the windows core keeps its handle blocks under the
-// runtime folder.
+// runtime folder, and the tests draw on the headless display.
 const bool isolated = [] {
     char folder[] = "/tmp/zk3x-controls-test-XXXXXX";
     if (::mkdtemp(folder) == nullptr)
         std::abort();
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
         ::setenv(name, folder, 1);
+    ::setenv("ZK3X_UI", "headless", 1);
+    ::unsetenv("ZK3X_SNAPSHOT");
     static std::string made = folder;
     std::atexit([] {
         std::error_code ignored;
