@@ -3,7 +3,6 @@
 // and does the same; under a real display (the test runner's Xvfb) it is
 // found by its title with xdotool, clicked, and its picture after the click
 // shows the mark where the click landed.
-#include <X11/Xlib.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +16,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Last: its macros (None, Bool, Status) would break the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
 
 namespace {
 
