@@ -219,6 +219,15 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const zk3x::shell::DialogTempl
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state->font.Get()), FALSE);
     }
 
+    // The button the template makes the default stays the default while
+    // the focus visits other push buttons.
+    for (HWND child : zk3x::window::ChildWindows(dialog)) {
+        if (DialogCode(child) & DLGC_DEFPUSHBUTTON) {
+            state->defaultId = static_cast<int>(GetWindowLongPtrW(child, GWLP_ID));
+            break;
+        }
+    }
+
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     const LRESULT setFocus =
         SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
