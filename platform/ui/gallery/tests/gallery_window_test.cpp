@@ -49,9 +49,14 @@ bool ReadPng(const fs::path& path, Picture* out) {
     return true;
 }
 
+// Programs are built into bin/ beside the tests/ folder of this binary.
 fs::path Gallery() {
     const char* bin = std::getenv("ZK3X_BIN_DIR");
-    return fs::path(bin != nullptr ? bin : "bin") / "ui-gallery";
+    if (bin != nullptr && fs::exists(fs::path(bin) / "ui-gallery"))
+        return fs::path(bin) / "ui-gallery";
+    std::error_code ignored;
+    return fs::read_symlink("/proc/self/exe", ignored).parent_path().parent_path() / "bin" /
+           "ui-gallery";
 }
 
 class Scratch {
