@@ -1,23 +1,22 @@
 #include "skin-kit/CoolAddOn.h"
 
+#include "platform/ui/framework/win_app.h"
+#include "platform/ui/framework/wnd.h"
 #include "platform/ui/gdi/system_colors.h"
+#include "platform/ui/wm/layered_windows.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"
 #include "skin-kit/CoolBitmap.h"
 
-#ifdef ZK3X_SKIN_HAS_WM
-#include "platform/ui/wm/layered_windows.h"
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
 int CCoolAddOn::s_nLiveCount = 0;
-std::unique_ptr<zk3x::gdi::Owned<HFONT>> CCoolAddOn::s_pBoldFont;
-std::unique_ptr<zk3x::gdi::Owned<HFONT>> CCoolAddOn::s_pNormalFont;
+std::unique_ptr<CFont> CCoolAddOn::s_pBoldFont;
+std::unique_ptr<CFont> CCoolAddOn::s_pNormalFont;
 
 namespace zk3x::skin {
 
@@ -32,18 +31,14 @@ std::optional<SetLayeredWindowAttributesFunction> g_injectedLayeredEntry;
 SetLayeredWindowAttributesFunction SystemLayeredEntry() {
     if (g_injectedLayeredEntry)
         return *g_injectedLayeredEntry;
-#ifdef ZK3X_SKIN_HAS_WM
     return ui::LayeredWindowEntry();
-#else
-    return nullptr;
-#endif
 }
 
 // The faces tried for the shared fonts, in order; "Arial Unicode MS" draws
 // larger at the same nominal size, so it gets its own height.
 constexpr const wchar_t* kFaces[] = {L"MS Shell Dlg 2", L"Arial Unicode MS", L"Tahoma"};
 
-std::unique_ptr<gdi::Owned<HFONT>> MakeSharedFont(bool bold) {
+std::unique_ptr<CFont> MakeSharedFont(bool bold) {
     for (const wchar_t* face : kFaces) {
         const bool arialUnicode = std::wcscmp(face, L"Arial Unicode MS") == 0;
         LOGFONTW font{};
@@ -51,8 +46,9 @@ std::unique_ptr<gdi::Owned<HFONT>> MakeSharedFont(bool bold) {
         font.lfHeight = bold ? (arialUnicode ? 18 : -14) : (arialUnicode ? 16 : -11);
         font.lfQuality = 3;
         std::wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
-        if (HFONT handle = ::CreateFontIndirectW(&font))
-            return std::make_unique<gdi::Owned<HFONT>>(handle);
+        auto made = std::make_unique<CFont>();
+        if (made->CreateFontIndirect(&font))
+            return made;
     }
     return nullptr;
 }
@@ -60,7 +56,10 @@ std::unique_ptr<gdi::Owned<HFONT>> MakeSharedFont(bool bold) {
 } // namespace
 
 HWND MainWindow() {
-    return g_mainWindow;
+    if (g_mainWindow != nullptr)
+        return g_mainWindow;
+    CWnd* main = AfxGetMainWnd();
+    return main != nullptr ? main->m_hWnd : nullptr;
 }
 
 void SetMainWindow(HWND hwnd) {
@@ -352,15 +351,24 @@ void CCoolAddOn::DetachSkinWindow() {
 CCoolAddOn* CCoolAddOn::FromHandle(HWND hwnd) {
     if (hwnd == nullptr || !::IsWindow(hwnd))
         return nullptr;
-    return static_cast<CCoolAddOn*>(::GetPropW(hwnd, skin::kAddOnProperty));
+    if (auto* attached = static_cast<CCoolAddOn*>(::GetPropW(hwnd, skin::kAddOnProperty)))
+        return attached;
+    return dynamic_cast<CCoolAddOn*>(CWnd::FromHandlePermanent(hwnd));
+}
+
+HWND CCoolAddOn::GetSkinHwnd() const {
+    if (m_hSkinWnd != nullptr)
+        return m_hSkinWnd;
+    const auto* wnd = dynamic_cast<const CWnd*>(this);
+    return wnd != nullptr ? wnd->m_hWnd : nullptr;
 }
 
 HFONT CCoolAddOn::BoldFont() {
-    return s_pBoldFont ? s_pBoldFont->Get() : nullptr;
+    return s_pBoldFont ? static_cast<HFONT>(*s_pBoldFont) : nullptr;
 }
 
 HFONT CCoolAddOn::NormalFont() {
-    return s_pNormalFont ? s_pNormalFont->Get() : nullptr;
+    return s_pNormalFont ? static_cast<HFONT>(*s_pNormalFont) : nullptr;
 }
 
 HICON GetAppIcon() {

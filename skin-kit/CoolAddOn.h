@@ -7,17 +7,17 @@
 // skin to its children (ApplySkinToChildren) and a child asks its parent for
 // the picture behind it (CopyParentBackground).
 //
-// The add-on works on the window it is attached to: the owning class either
-// overrides GetSkinHwnd (framework windows return their own handle) or calls
-// AttachSkinWindow once its window exists. Attaching also lets kit code find
-// the add-on of a window (FromHandle), which is how a control recognises a
-// parent that hands out its background directly.
+// The add-on works on the window of the framework object it is mixed into
+// (the object's CWnd side); an add-on on a window without a framework object
+// is attached to it with AttachSkinWindow. FromHandle finds the add-on of a
+// window either way, which is how a control recognises a parent that hands
+// out its background directly.
 //
 // Everything here runs on the user-interface thread; the state shared by all
 // add-ons (live count, fonts, the layered-window entry) is not locked.
 #pragma once
 
-#include "platform/ui/gdi/owned.h"
+#include "platform/ui/framework/gdi_objects.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "skin-kit/CoolColors.h"
 #include "skin-kit/CoolMessages.h"
@@ -87,8 +87,9 @@ public:
     // Drops cached pictures so that the next paint rebuilds them.
     virtual void OnColorsChanged();
 
-    // The window this skin belongs to (null while none).
-    virtual HWND GetSkinHwnd() const { return m_hSkinWnd; }
+    // The window this skin belongs to: the attached one, else that of the
+    // framework window it is mixed into (null while none).
+    virtual HWND GetSkinHwnd() const;
     virtual CoolWindowKind GetCoolWindowKind() const { return CoolWindowKind::Control; }
 
     // Writes only for a role 0..11 and a non-null pointer.
@@ -163,6 +164,11 @@ public:
     static HFONT NormalFont();
     static int LiveCount() { return s_nLiveCount; }
 
+    // Made with the first add-on of the process, deleted with the last; null
+    // where no face could make them.
+    static std::unique_ptr<CFont> s_pBoldFont;
+    static std::unique_ptr<CFont> s_pNormalFont;
+
 protected:
     // For classes with look variants: stores the look and drops the caches.
     void SetLookBits(int look);
@@ -178,10 +184,6 @@ protected:
     BYTE m_nPictureAlpha;
     BYTE m_nWindowAlpha;
 
-    // Made with the first add-on of the process, deleted with the last.
-    static std::unique_ptr<zk3x::gdi::Owned<HFONT>> s_pBoldFont;
-    static std::unique_ptr<zk3x::gdi::Owned<HFONT>> s_pNormalFont;
-
 private:
     HWND m_hSkinWnd = nullptr;
     static int s_nLiveCount;
@@ -195,8 +197,9 @@ using SetLayeredWindowAttributesFunction = BOOL (*)(HWND, COLORREF, BYTE, DWORD)
 
 namespace zk3x::skin {
 
-// The application's main window, as the framework's application names it;
-// kit windows take their icon from it and send it their hover help.
+// The application's main window (the framework application's, unless one
+// was set here); kit windows take their icon from it and send it their
+// hover help.
 HWND MainWindow();
 void SetMainWindow(HWND hwnd);
 

@@ -32,35 +32,8 @@ CCoolBitmap::CCoolBitmap(BOOL keepHandle) : m_keepHandle(keepHandle) {
     BitmapWindowsLevel();
 }
 
-CCoolBitmap::~CCoolBitmap() {
-    if (m_hObject != nullptr)
-        ::DeleteObject(m_hObject);
-}
-
 bool CCoolBitmap::Parks() const {
     return !m_keepHandle && BitmapWindowsLevel() != 5;
-}
-
-BOOL CCoolBitmap::Attach(HBITMAP bitmap) {
-    if (bitmap == nullptr || m_hObject != nullptr)
-        return FALSE;
-    m_hObject = bitmap;
-    return TRUE;
-}
-
-HBITMAP CCoolBitmap::Detach() {
-    HBITMAP bitmap = m_hObject;
-    m_hObject = nullptr;
-    return bitmap;
-}
-
-BOOL CCoolBitmap::CreateCompatibleBitmap(HDC hdc, int width, int height) {
-    return Attach(::CreateCompatibleBitmap(hdc, width, height));
-}
-
-BOOL CCoolBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
-                               const void* bits) {
-    return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
 }
 
 BOOL CCoolBitmap::LoadImage(LPCWSTR name, UINT flags) {
@@ -98,14 +71,15 @@ int CCoolBitmap::BitsPixel() {
     return m_description.bmBitsPixel;
 }
 
-BOOL CCoolBitmap::GetBitmap(BITMAP* description) {
+int CCoolBitmap::GetBitmap(BITMAP* description) {
     if (description == nullptr)
-        return FALSE;
+        return 0;
     ReadDescription();
     if (m_hObject == nullptr && m_parked == nullptr)
-        return FALSE;
+        return 0;
     *description = m_description;
-    return TRUE;
+    description->bmBits = m_parked.get();
+    return static_cast<int>(sizeof(BITMAP));
 }
 
 void CCoolBitmap::Acquire() {
@@ -127,7 +101,7 @@ void CCoolBitmap::Release(BOOL refreshPixels) {
             return;
         const LONG size = description.bmWidthBytes * description.bmHeight;
         auto pixels = std::make_unique<BYTE[]>(static_cast<std::size_t>(size > 0 ? size : 1));
-        if (::GetBitmapBits(m_hObject, size, pixels.get()) != size)
+        if (::GetBitmapBits(static_cast<HBITMAP>(m_hObject), size, pixels.get()) != size)
             return; // keep the GDI bitmap rather than lose the picture
         m_parked = std::move(pixels);
         description.bmBits = m_parked.get();
@@ -154,7 +128,7 @@ BOOL CCoolBitmap::Draw(HDC dest, int x, int y, int w, int h, int xSrc, int ySrc,
     if (m_hObject != nullptr) {
         const int width = Width();
         const int height = Height();
-        SourceContext source(dest, m_hObject);
+        SourceContext source(dest, *this);
         if (source.Get() != nullptr) {
             if (w == 0 && h == 0 && xSrc == 0 && ySrc == 0 && wSrc == 0 && hSrc == 0) {
                 done = ::BitBlt(dest, x, y, width, height, source.Get(), 0, 0, rop);
@@ -185,12 +159,12 @@ BOOL CCoolBitmap::DrawTransparent(HDC dest, int x, int y, COLORREF key) {
     if (m_hObject != nullptr) {
         const int width = Width();
         const int height = Height();
-        SourceContext source(dest, m_hObject);
+        SourceContext source(dest, *this);
         if (source.Get() != nullptr) {
             CCoolDC target;
-            target.Attach(dest);
+            target.m_hDC = dest; // borrowed
             done = target.TransparentBlt(x, y, width, height, source.Get(), 0, 0, key);
-            target.Detach();
+            target.m_hDC = nullptr;
         }
     }
     Release(FALSE);
@@ -212,7 +186,7 @@ BOOL CCoolBitmap::DrawAlpha(HDC dest, BYTE constantAlpha, int x, int y, int w, i
             wSrc = width;
         if (hSrc == 0)
             hSrc = height;
-        SourceContext source(dest, m_hObject);
+        SourceContext source(dest, *this);
         if (source.Get() != nullptr) {
             CCoolDC target;
             target.Attach(dest);

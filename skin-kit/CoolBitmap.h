@@ -4,28 +4,20 @@
 // Release after). Elsewhere Acquire and Release do nothing.
 #pragma once
 
+#include "platform/ui/framework/dc.h"
+#include "platform/ui/framework/gdi_objects.h"
 #include "platform/ui/gdi/wingdi.h"
 
 #include <memory>
 
-class CCoolDC;
-
-class CCoolBitmap {
+// The GDI bitmap is the framework bitmap's handle, owned; it is null while
+// none exists, also while the pixels are parked.
+class CCoolBitmap : public CBitmap {
 public:
     explicit CCoolBitmap(BOOL keepHandle = FALSE);
-    virtual ~CCoolBitmap();
+    ~CCoolBitmap() override = default;
     CCoolBitmap(const CCoolBitmap&) = delete;
     CCoolBitmap& operator=(const CCoolBitmap&) = delete;
-
-    // The GDI bitmap, owned; null while none exists (also while parked).
-    HBITMAP m_hObject = nullptr;
-    HBITMAP GetSafeHandle() const { return m_hObject; }
-    operator HBITMAP() const { return m_hObject; }
-
-    BOOL Attach(HBITMAP bitmap);
-    HBITMAP Detach();
-    BOOL CreateCompatibleBitmap(HDC hdc, int width, int height);
-    BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
     // Drops the current picture, then loads one with LoadImageW from the
     // program's resources; with LR_LOADFROMFILE the name is a file path
     // (relative paths against the current folder). FALSE leaves it empty.
@@ -35,7 +27,9 @@ public:
     int Width();
     int Height();
     int BitsPixel();
-    BOOL GetBitmap(BITMAP* description);
+    // The description, also while parked (its bits pointer then points to
+    // the parked pixels); 0 when there is no picture.
+    int GetBitmap(BITMAP* description);
 
     // Rebuilds the GDI bitmap from parked pixels.
     void Acquire();

@@ -121,7 +121,7 @@ CCoolDC::CCoolDC() {
 }
 
 CCoolDC::~CCoolDC() {
-    DeleteDC();
+    EndPaint();
     if (--skin::g_liveContexts == 0)
         skin::g_entries = gdi::ImageLibraryEntries{};
 }
@@ -134,62 +134,6 @@ int CCoolDC::WindowsLevel() {
     if (!skin::g_contextLevel)
         skin::g_contextLevel = skin::SystemWindowsLevel();
     return *skin::g_contextLevel;
-}
-
-BOOL CCoolDC::Attach(HDC hdc) {
-    if (hdc == nullptr || m_hDC != nullptr)
-        return FALSE;
-    m_hDC = hdc;
-    m_owned = false;
-    return TRUE;
-}
-
-HDC CCoolDC::Detach() {
-    HDC hdc = m_hDC;
-    m_hDC = nullptr;
-    m_owned = false;
-    return hdc;
-}
-
-BOOL CCoolDC::CreateCompatibleDC(HDC other) {
-    if (m_hDC != nullptr)
-        return FALSE;
-    m_hDC = ::CreateCompatibleDC(other);
-    m_owned = m_hDC != nullptr;
-    return m_hDC != nullptr;
-}
-
-BOOL CCoolDC::DeleteDC() {
-    if (m_hDC == nullptr)
-        return FALSE;
-    if (m_owned)
-        ::DeleteDC(m_hDC);
-    m_hDC = nullptr;
-    m_owned = false;
-    return TRUE;
-}
-
-void CCoolDC::FillSolidRect(const RECT& rect, COLORREF color) {
-    gdi::FillSolidRect(m_hDC, rect, color);
-}
-
-void CCoolDC::FillSolidRect(int x, int y, int width, int height, COLORREF color) {
-    gdi::FillSolidRect(m_hDC, x, y, width, height, color);
-}
-
-void CCoolDC::Draw3dRect(const RECT& rect, COLORREF topLeft, COLORREF bottomRight) {
-    gdi::Draw3dRect(m_hDC, rect, topLeft, bottomRight);
-}
-
-void CCoolDC::Draw3dRect(int x, int y, int width, int height, COLORREF topLeft,
-                         COLORREF bottomRight) {
-    gdi::Draw3dRect(m_hDC, x, y, width, height, topLeft, bottomRight);
-}
-
-SIZE CCoolDC::GetTextExtent(const std::wstring& text) const {
-    SIZE size{0, 0};
-    ::GetTextExtentPoint32W(m_hDC, text.c_str(), static_cast<int>(text.size()), &size);
-    return size;
 }
 
 BOOL CCoolDC::GradientFill(TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,

@@ -1,5 +1,7 @@
 // Painting a window through the kit's context; kept apart from the drawing so
 // that contexts on pictures need no window system.
+#include "platform/ui/framework/exceptions.h"
+#include "platform/ui/framework/wnd.h"
 #include "skin-kit/CoolDC.h"
 
 BOOL CCoolDC::BeginPaint(HWND hwnd) {
@@ -10,7 +12,8 @@ BOOL CCoolDC::BeginPaint(HWND hwnd) {
     if (hdc == nullptr)
         return FALSE;
     m_hPaintWnd = hwnd;
-    return Attach(hdc);
+    m_hDC = m_hAttribDC = hdc; // borrowed: EndPaint gives it back
+    return TRUE;
 }
 
 void CCoolDC::EndPaint() {
@@ -24,8 +27,10 @@ void CCoolDC::EndPaint() {
 
 CCoolPaintDC::CCoolPaintDC(HWND hwnd) {
     if (!BeginPaint(hwnd))
-        throw CCoolResourceException();
+        AfxThrowResourceException();
 }
+
+CCoolPaintDC::CCoolPaintDC(CWnd* wnd) : CCoolPaintDC(wnd ? wnd->m_hWnd : nullptr) {}
 
 CCoolPaintDC::~CCoolPaintDC() {
     EndPaint();

@@ -1,15 +1,14 @@
 // The skin's window side: transparency, finding a window's skin, handing the
 // skin to children, laying them out and copying the parent's picture.
 #include "SkinTestSupport.h"
+#include "platform/ui/framework/exceptions.h"
+#include "platform/ui/framework/wnd.h"
+#include "platform/ui/wm/layered_windows.h"
+#include "platform/ui/wm/winuser.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "skin-kit/CoolBitmap.h"
-
-#ifdef ZK3X_SKIN_HAS_WM
-#include "platform/ui/wm/layered_windows.h"
-#include "platform/ui/wm/winuser.h"
-#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -210,8 +209,6 @@ TEST_F(SkinWindowTest, AWindowsSkinIsFoundWhileAttached) {
     EXPECT_EQ(CCoolAddOn::FromHandle(nullptr), nullptr);
 }
 
-#ifdef ZK3X_SKIN_HAS_WM
-
 TEST_F(SkinWindowTest, TheSystemsLayeredWindowsTakeTheKitsKey) {
     ASSERT_EQ(CCoolAddOn::LiveCount(), 0);
     TestSkin skin(CoolWindowKind::Dialog);
@@ -239,6 +236,56 @@ TEST_F(SkinWindowTest, WhereTheSystemLacksLayeredWindowsTheFirstSkinFindsNone) {
         EXPECT_EQ(ExStyle(hwnd) & WS_EX_LAYERED, 0u);
     }
     zk3x::ui::testing::SetLayeredWindowsAvailable(true);
+}
+
+// A framework window with the skin as its second base, as every kit class
+// is made.
+class SkinnedWnd : public CWnd, public CCoolAddOn {
+public:
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        LRESULT result = 0;
+        if (HandleCoolMessage(message, wParam, lParam, &result, COOL_ANSWER_CONTROL))
+            return result;
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(SkinWindowTest, AFrameworkWindowsSkinNeedsNoAttaching) {
+    SkinnedWnd wnd;
+    ASSERT_TRUE(
+        wnd.CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP, 0, 0, 30, 30, nullptr, nullptr));
+    EXPECT_EQ(wnd.GetSkinHwnd(), wnd.m_hWnd);
+    EXPECT_EQ(CCoolAddOn::FromHandle(wnd.m_hWnd), static_cast<CCoolAddOn*>(&wnd));
+    COLORREF back = 0;
+    EXPECT_EQ(wnd.SendMessage(WM_COOL_GETCOLOR, COOL_BACK, reinterpret_cast<LPARAM>(&back)), 1);
+    EXPECT_EQ(back, RGB(55, 68, 89));
+    wnd.DestroyWindow();
+    EXPECT_EQ(wnd.GetSkinHwnd(), nullptr);
+}
+
+TEST_F(SkinWindowTest, APaintContextValidatesAndGivesItsContextBack) {
+    HWND hwnd = Window(L"SkinTestPlain", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    RECT update{};
+    ASSERT_TRUE(::GetUpdateRect(hwnd, &update, FALSE));
+    {
+        CCoolPaintDC dc(hwnd);
+        ASSERT_NE(dc.m_hDC, nullptr);
+        EXPECT_EQ(dc.m_hPaintWnd, hwnd);
+        EXPECT_EQ(dc.m_ps.rcPaint.right, 40);
+        dc.FillSolidRect(0, 0, 40, 30, RGB(1, 2, 3));
+    }
+    EXPECT_FALSE(::GetUpdateRect(hwnd, &update, FALSE));
+    EXPECT_THROW(CCoolPaintDC(static_cast<HWND>(nullptr)), CResourceException);
+
+    // A context that goes while painting ends the paint.
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    {
+        CCoolDC dc;
+        ASSERT_TRUE(dc.BeginPaint(hwnd));
+        EXPECT_FALSE(dc.BeginPaint(hwnd));
+    }
+    EXPECT_FALSE(::GetUpdateRect(hwnd, &update, FALSE));
 }
 
 TEST_F(SkinWindowTest, ChildrenGetTheColoursTheirLightPointAndTheMode) {
@@ -377,7 +424,7 @@ TEST_F(SkinWindowTest, SnapshotCopiesTheParentsPictureUnderTheControl) {
     ASSERT_TRUE(background.CreateCompatibleBitmap(nullptr, 200, 100));
     {
         CCoolDC dc;
-        dc.CreateCompatibleDC(nullptr);
+        dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
         HGDIOBJ previous = dc.SelectObject(background);
         for (int x = 0; x < 200; ++x)
             dc.FillSolidRect(x, 0, 1, 100, RGB(x, 100, 0));
@@ -417,7 +464,7 @@ TEST_F(SkinWindowTest, DialogsAndPagesAreAskedDirectly) {
     ASSERT_TRUE(background.CreateCompatibleBitmap(nullptr, 100, 100));
     {
         CCoolDC dc;
-        dc.CreateCompatibleDC(nullptr);
+        dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
         HGDIOBJ previous = dc.SelectObject(background);
         dc.FillSolidRect(0, 0, 100, 100, RGB(9, 90, 190));
         dc.SelectObject(previous);
@@ -454,7 +501,5 @@ TEST_F(SkinWindowTest, PlainParentsGiveNoBackground) {
     HWND orphan = Window(L"SkinTestKit", WS_POPUP, 0, 0, 20, 20);
     EXPECT_FALSE(CCoolAddOn::CopyParentBackground(orphan, picture.dc));
 }
-
-#endif // ZK3X_SKIN_HAS_WM
 
 } // namespace

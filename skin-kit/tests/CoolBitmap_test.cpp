@@ -11,7 +11,7 @@ namespace {
 // for painting it.
 void PaintHalves(CCoolBitmap& bitmap) {
     CCoolDC dc;
-    dc.CreateCompatibleDC(nullptr);
+    dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
     HGDIOBJ previous = dc.SelectObject(bitmap);
     dc.FillSolidRect(0, 0, 8, 8, RGB(255, 0, 0));
     dc.FillSolidRect(8, 0, 8, 8, RGB(0, 255, 0));
@@ -52,7 +52,7 @@ TEST_F(ParkingTest, RefreshCopiesChangedPixelsOutAgain) {
     ASSERT_NE(bitmap.GetSafeHandle(), nullptr);
     {
         CCoolDC dc;
-        dc.CreateCompatibleDC(nullptr);
+        dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
         HGDIOBJ previous = dc.SelectObject(bitmap);
         dc.FillSolidRect(0, 0, 16, 8, RGB(0, 0, 255));
         dc.SelectObject(previous);
@@ -65,7 +65,7 @@ TEST_F(ParkingTest, RefreshCopiesChangedPixelsOutAgain) {
     bitmap.Acquire();
     {
         CCoolDC dc;
-        dc.CreateCompatibleDC(nullptr);
+        dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
         HGDIOBJ previous = dc.SelectObject(bitmap);
         dc.FillSolidRect(0, 0, 16, 8, RGB(0, 0, 255));
         dc.SelectObject(previous);
@@ -151,7 +151,7 @@ TEST_F(SkinTest, DrawTransparentAndDrawAlphaUseTheWholeBitmap) {
     PaintHalves(bitmap);
     {
         CCoolDC dc;
-        dc.CreateCompatibleDC(nullptr);
+        dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
         HGDIOBJ previous = dc.SelectObject(bitmap);
         dc.FillSolidRect(0, 0, 4, 8, COOL_COLOR_KEY);
         dc.SelectObject(previous);

@@ -186,25 +186,6 @@ TEST_F(SkinTest, TheLibraryIsHeldFromTheFirstContextToTheLast) {
     EXPECT_FALSE(CCoolDC::HasGradientFill());
 }
 
-TEST_F(SkinTest, ContextsOwnWhatTheyMakeAndOnlyBorrowWhatIsAttached) {
-    HDC borrowed = ::CreateCompatibleDC(nullptr);
-    {
-        CCoolDC dc;
-        EXPECT_TRUE(dc.Attach(borrowed));
-        EXPECT_FALSE(dc.Attach(borrowed));
-    }
-    EXPECT_EQ(::GetObjectType(borrowed), OBJ_MEMDC);
-    ::DeleteDC(borrowed);
-
-    HDC made = nullptr;
-    {
-        CCoolDC dc;
-        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
-        made = dc;
-    }
-    EXPECT_EQ(::GetObjectType(made), 0u);
-}
-
 struct LevelCase {
     DWORD platform, major, minor;
     int level;

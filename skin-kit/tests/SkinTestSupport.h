@@ -17,7 +17,7 @@ namespace skin_test {
 class Picture {
 public:
     Picture(int width, int height, COLORREF fill = RGB(0, 0, 0)) : width_(width), height_(height) {
-        dc.CreateCompatibleDC(nullptr);
+        dc.CreateCompatibleDC(static_cast<CDC*>(nullptr));
         bitmap_.Reset(::CreateCompatibleBitmap(nullptr, width, height));
         previous_ = dc.SelectObject(bitmap_.Get());
         dc.FillSolidRect(0, 0, width, height, fill);
