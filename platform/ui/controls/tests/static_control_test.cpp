@@ -3,6 +3,8 @@
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/tests/control_test_support.h"
 #include "platform/ui/gdi/wingdi.h"
+#include "platform/ui/wm/ui_testing.h"
+#include "platform/ui/wm/winuser.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,29 @@ TEST_F(StaticTest, OnlyNotifyingStaticsTakeTheMouse) {
         EXPECT_EQ(SendMessageW(label, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
         DestroyWindow(label);
     }
+}
+
+TEST_F(StaticTest, PressesGoThroughAFrameToTheButtonInside) {
+    // The frame is created first, so it lies above the button.
+    HWND frame = parent_.Create(WC_STATICW, WS_VISIBLE | SS_BLACKFRAME, 0, 0, 200, 100, 26, L"");
+    HWND button =
+        parent_.Create(WC_BUTTONW, WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 60, 20, 27, L"Inside");
+    zk3x::ui::testing::PumpMessages();
+    POINT at{30, 30};
+    ClientToScreen(parent_.hwnd(), &at);
+    zk3x::ui::testing::Click(at);
+    zk3x::ui::testing::PumpMessages();
+    ASSERT_EQ(parent_.Codes(WM_COMMAND), (std::vector<WORD>{BN_CLICKED}));
+    EXPECT_EQ(parent_.notices[0].from, button);
+
+    // A notifying static takes the press itself.
+    SetWindowLongW(frame, GWL_STYLE,
+                   GetWindowLongW(frame, GWL_STYLE) | static_cast<LONG>(SS_NOTIFY));
+    parent_.Clear();
+    zk3x::ui::testing::Click(at);
+    zk3x::ui::testing::PumpMessages();
+    ASSERT_EQ(parent_.Codes(WM_COMMAND), (std::vector<WORD>{STN_CLICKED}));
+    EXPECT_EQ(parent_.notices[0].from, frame);
 }
 
 TEST_F(StaticTest, NotifyingStaticReportsClicksAndEnabling) {
