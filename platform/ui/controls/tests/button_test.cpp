@@ -3,6 +3,8 @@
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/tests/control_test_support.h"
 #include "platform/ui/gdi/wingdi.h"
+#include "platform/ui/wm/ui_testing.h"
+#include "platform/ui/wm/winuser.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,32 @@ TEST_F(ButtonTest, DialogCodesHitTestAndImages) {
     DestroyWindow(image);
     DeleteObject(first);
     DeleteObject(second);
+}
+
+TEST_F(ButtonTest, DrawsStateChangesAtOnceOnlyWhileVisible) {
+    int asks = 0;
+    parent_.colorHandler = [&](UINT message, HDC, HWND) -> LRESULT {
+        if (message == WM_CTLCOLORSTATIC)
+            ++asks;
+        return 0;
+    };
+    HWND box = Make(BS_AUTOCHECKBOX, 13, L"");
+    zk3x::ui::testing::PumpMessages();
+    const COLORREF unchecked = zk3x::ui::testing::ClientPixel(box, 5, 10);
+    int before = asks;
+    SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_GT(asks, before); // drawn at once, without waiting for WM_PAINT
+    EXPECT_NE(zk3x::ui::testing::ClientPixel(box, 5, 10), unchecked);
+
+    // With WS_VISIBLE taken away around the default handling, as a skinned
+    // subclass does, nothing is drawn.
+    SetWindowLongW(box, GWL_STYLE, GetWindowLongW(box, GWL_STYLE) & ~static_cast<LONG>(WS_VISIBLE));
+    before = asks;
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageW(box, BM_SETSTATE, TRUE, 0);
+    SetFocus(box);
+    EXPECT_EQ(asks, before);
+    SetWindowLongW(box, GWL_STYLE, GetWindowLongW(box, GWL_STYLE) | static_cast<LONG>(WS_VISIBLE));
 }
 
 } // namespace
