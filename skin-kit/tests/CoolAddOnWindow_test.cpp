@@ -263,6 +263,22 @@ TEST_F(SkinWindowTest, AFrameworkWindowsSkinNeedsNoAttaching) {
     EXPECT_EQ(wnd.GetSkinHwnd(), nullptr);
 }
 
+TEST_F(SkinWindowTest, KitWindowsShowTheMainWindowsSmallIcon) {
+    const HICON standard = ::LoadIconW(nullptr, IDI_APPLICATION);
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(zk3x::skin::MainWindow(), nullptr);
+    EXPECT_EQ(GetAppIcon(), standard);
+
+    HWND main = Window(L"SkinTestPlain", WS_POPUP, 0, 0, 30, 30);
+    zk3x::skin::SetMainWindow(main);
+    EXPECT_EQ(GetAppIcon(), standard); // a main window without an icon
+    zk3x::gdi::Owned<HICON> icon(::CopyIcon(standard));
+    ::SendMessageW(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.Get()));
+    EXPECT_EQ(GetAppIcon(), icon.Get());
+    zk3x::skin::SetMainWindow(nullptr);
+    EXPECT_EQ(GetAppIcon(), standard);
+}
+
 TEST_F(SkinWindowTest, APaintContextValidatesAndGivesItsContextBack) {
     HWND hwnd = Window(L"SkinTestPlain", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
     ::InvalidateRect(hwnd, nullptr, TRUE);

@@ -23,6 +23,25 @@ protected:
     void SetUp() override { zk3x::skin::testing::SetWindowsVersion(1, 4, 10); }
 };
 
+TEST_F(ParkingTest, ParkedBitmapsLeaveNoGraphicsObjectsBehind) {
+    const std::size_t objects = zk3x::gdi::GdiObjectCount();
+    {
+        CCoolBitmap bitmap;
+        ASSERT_TRUE(bitmap.CreateCompatibleBitmap(nullptr, 16, 8));
+        PaintHalves(bitmap);
+        bitmap.Release(TRUE);
+        EXPECT_EQ(zk3x::gdi::GdiObjectCount(), objects);
+        Picture dest(16, 8);
+        for (int i = 0; i < 3; ++i) {
+            bitmap.Draw(dest.dc, 0, 0);
+            bitmap.DrawTransparent(dest.dc, 0, 0, COOL_COLOR_KEY);
+            bitmap.DrawAlpha(dest.dc, 128, 0, 0);
+        }
+        EXPECT_EQ(bitmap.GetSafeHandle(), nullptr);
+    }
+    EXPECT_EQ(zk3x::gdi::GdiObjectCount(), objects);
+}
+
 TEST_F(ParkingTest, ReleaseParksThePixelsAndDrawingBringsThemBack) {
     CCoolBitmap bitmap;
     ASSERT_TRUE(bitmap.CreateCompatibleBitmap(nullptr, 16, 8));
