@@ -75,8 +75,7 @@ public:
     // sets its shades. Then OnColorsChanged, also for a role out of range.
     virtual void SetColor(int role, COLORREF color);
     virtual void SetRenderMode(int mode);
-    // FALSE: no look variants. Classes with variants store the look in the
-    // flag bits (SetLookBits) and return TRUE.
+    // FALSE: no look variants. Classes with variants answer with ChangeLook.
     virtual BOOL SetLook(int look);
     // Stores null and returns FALSE: only windows hand out a background.
     virtual BOOL GetBackgroundBitmap(CCoolBitmap** bitmap);
@@ -90,6 +89,8 @@ public:
     // The window this skin belongs to: the attached one, else that of the
     // framework window it is mixed into (null while none).
     virtual HWND GetSkinHwnd() const;
+    // Dialogs answer Dialog and pages PropertyPage: a control's background
+    // snapshot then asks them directly instead of by message.
     virtual CoolWindowKind GetCoolWindowKind() const { return CoolWindowKind::Control; }
 
     // Writes only for a role 0..11 and a non-null pointer.
