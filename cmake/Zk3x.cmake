@@ -1,13 +1,17 @@
 # zk3x_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS x])
 # One GoogleTest executable; each case becomes a CTest test. Test binaries go
-# to build/tests so that build/bin holds only the programs.
+# to build/tests so that build/bin holds only the programs, whose folder the
+# tests find in ZK3X_BIN_DIR.
 function(zk3x_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 30
-        PROPERTIES LABELS "${T_LABELS}"
-                   ENVIRONMENT "ZK3X_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZK3X_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # The property list is passed on word by word: an empty value or a
+    # semicolon inside one would shift every name and value after it.
+    set(properties ENVIRONMENT "ZK3X_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    if(T_LABELS)
+        list(APPEND properties LABELS ${T_LABELS})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
 endfunction()
