@@ -34,10 +34,11 @@ constexpr const char* kSocketName = "{C573B3CB-731E-49ED-9A6B-C0B20746E078}.sock
 class ServerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("ZK3X_BIN_DIR");
-        if (bin == nullptr)
-            GTEST_SKIP() << "ZK3X_BIN_DIR is not set";
-        bin_ = bin;
+        // The programs: $ZK3X_BIN_DIR, else bin/ beside this test's tests/.
+        if (const char* bin = std::getenv("ZK3X_BIN_DIR"))
+            bin_ = bin;
+        else
+            bin_ = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
         for (const char* program : {"ZK3xService", "zk3xctl", "zk3xreg"})
             if (!fs::exists(bin_ / program))
                 GTEST_SKIP() << program << " is not built in " << bin_;
