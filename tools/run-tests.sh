@@ -24,6 +24,10 @@ scratch="$(mktemp -d)"
 export XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run" XDG_STATE_HOME="$scratch/state"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_STATE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Every program a test starts draws headless unless the test asks for the
+# real display itself (it then unsets ZK3X_UI): windows of parallel tests
+# must not meet on the one Xvfb screen.
+export ZK3X_UI=headless
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
 rm -rf "$scratch"
