@@ -51,7 +51,7 @@ PATH="$bin:\$PATH" makes it the short name):
   zk3xctl call getasiobuffersettings    step, duration, samples
   zk3xctl watch                         print notifications as they come
   zk3xctl sim panel level 0001A2B3C4D5E6F7 12 -10
-                                     turn output 1 on the unit's front panel
+                                        turn output 1 on the unit's front panel
   zk3xctl sim frames                    the AV/C frames the unit saw
   zk3xctl terminate                     end the server (Ctrl+C here does too)
 'zk3xctl --help' lists everything.
