@@ -1,0 +1,88 @@
+#include "skin-kit/CoolControlBehaviour.h"
+
+#include "skin-kit/CoolAddOn.h"
+
+namespace zk3x::skin {
+
+HiddenForDefault::HiddenForDefault(HWND hwnd)
+    : m_hwnd(hwnd),
+      m_wasVisible(hwnd != nullptr && (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0) {
+    if (m_wasVisible)
+        ::SetWindowLongW(m_hwnd, GWL_STYLE,
+                         static_cast<LONG>(::GetWindowLongW(m_hwnd, GWL_STYLE) & ~WS_VISIBLE));
+}
+
+HiddenForDefault::~HiddenForDefault() {
+    // The window may have gone during the default handling.
+    if (m_wasVisible && ::IsWindow(m_hwnd))
+        ::SetWindowLongW(m_hwnd, GWL_STYLE,
+                         static_cast<LONG>(::GetWindowLongW(m_hwnd, GWL_STYLE) | WS_VISIBLE));
+}
+
+void RefreshControl(HWND control) {
+    if (control == nullptr)
+        return;
+    if ((::GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0) {
+        if (HWND parent = ::GetParent(control)) {
+            RECT area{};
+            ::GetWindowRect(control, &area);
+            ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+            ::InvalidateRect(parent, &area, TRUE);
+        }
+    }
+    ::InvalidateRect(control, nullptr, TRUE);
+}
+
+void SendHoverHelp(HWND control, const CCoolAddOn& skin) {
+    HWND main = MainWindow();
+    if (main == nullptr)
+        return;
+    if (const wchar_t* text = skin.GetHelpText())
+        ::SendMessageW(main, WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(text));
+    else
+        ::SendMessageW(main, WM_SETMESSAGESTRING,
+                       static_cast<WPARAM>(static_cast<UINT>(::GetWindowLongW(control, GWLP_ID))),
+                       0);
+}
+
+void ClearHoverHelp() {
+    if (HWND main = MainWindow())
+        ::SendMessageW(main, WM_SETMESSAGESTRING, 0, 0);
+}
+
+bool CursorOutsideWindow(HWND hwnd) {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    return !::PtInRect(&window, cursor);
+}
+
+HoverChange TrackHoverByCapture(HWND control, WPARAM keyFlags, POINT client, BOOL& hover) {
+    constexpr WPARAM anyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+    if ((keyFlags & anyButton) != 0)
+        return HoverChange::None;
+    RECT area{};
+    ::GetClientRect(control, &area);
+    const bool inside = ::PtInRect(&area, client) != 0;
+    if (inside && !hover) {
+        if (::GetCapture() != control)
+            ::SetCapture(control);
+        hover = TRUE;
+        return HoverChange::Entered;
+    }
+    if (!inside && hover) {
+        if (::GetCapture() == control)
+            ::ReleaseCapture();
+        hover = FALSE;
+        return HoverChange::Left;
+    }
+    return HoverChange::None;
+}
+
+void MeasureLayoutOnce(CCoolAddOn& skin, HWND control) {
+    if ((skin.GetLayoutRecord().flags & COOL_LAYOUT_UNMEASURED) != 0)
+        skin.MeasureLayout(control);
+}
+
+} // namespace zk3x::skin
