@@ -3,12 +3,14 @@
 // reported hears of it, also when another client dies in the middle of
 // being told.
 #include "SornaXXService/tests/AutomationServerTest.h"
+#include "platform/automation/automation_log.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
@@ -240,46 +242,99 @@ bool ReadByte(int fd, char expected) {
     return ::poll(&pfd, 1, 5000) == 1 && ::read(fd, &byte, 1) == 1 && byte == expected;
 }
 
-TEST_F(AutomationServerTest, ClientKilledWhileBeingToldHoldsUpNoOne) {
-    StartServer();
-    // The hanging client is created first, so it is told first.
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=ReliabilityChildProcess.*";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string(kChildRole) + "=1");
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], kReportFd);
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ASSERT_TRUE(ReadByte(out[0], 'r')) << "the client process did not register";
+// A client process that registers, then hangs in its first notification.
+struct HangingClient {
+    pid_t pid = -1;
+    int report = -1;
 
-    Client& other = Connect();
-    other.Register();
-    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -10));
-    // The server's worker now waits for the hanging client.
-    ASSERT_TRUE(ReadByte(out[0], 'n'));
+    bool Start() {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        std::string self = "/proc/self/exe", filter = "--gtest_filter=ReliabilityChildProcess.*";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            env.emplace_back(*e);
+        env.push_back(std::string(kChildRole) + "=1");
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], kReportFd);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        report = out[0];
+        return rc == 0 && ReadByte(report, 'r');
+    }
+    bool IsBeingTold() const { return ReadByte(report, 'n'); }
+    void Kill() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~HangingClient() {
+        Kill();
+        if (report >= 0)
+            ::close(report);
+    }
+};
+
+// Serves this thread's windows for a short real while.
+void PumpBriefly() {
     for (int i = 0; i < 50; ++i) {
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+TEST_F(AutomationServerTest, ClientKilledWhileBeingToldHoldsUpNoOne) {
+    StartServer();
+    // The hanging client is created first, so it is told first.
+    HangingClient hanging;
+    ASSERT_TRUE(hanging.Start()) << "the client process did not register";
+    Client& other = Connect();
+    other.Register();
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -10));
+    // The server's worker now waits for the hanging client.
+    ASSERT_TRUE(hanging.IsBeingTold());
+    PumpBriefly();
     EXPECT_TRUE(other.notes.empty()) << "told before the client in front of it";
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(out[0]);
+    hanging.Kill();
     EXPECT_TRUE(PumpUntil([&] { return !other.notes.empty(); }));
     EXPECT_EQ(other.notes, (std::vector<Note>{{3, 1, 0}}));
     EXPECT_EQ(other.driver.Call<std::uint32_t>(id::GetNumDevices), 1u);
+}
+
+TEST_F(AutomationServerTest, ClientThatDoesNotAnswerIsSkippedAfterTenSecondsAndLogged) {
+    StartServer();
+    std::vector<std::string> lines;
+    std::mutex linesLock;
+    automation::SetLogSink([&](std::string_view line) {
+        std::lock_guard guard(linesLock);
+        lines.emplace_back(line);
+    });
+    HangingClient hanging;
+    ASSERT_TRUE(hanging.Start()) << "the client process did not register";
+    Client& other = Connect();
+    other.Register();
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -10));
+    ASSERT_TRUE(hanging.IsBeingTold());
+    clock_.Advance(std::chrono::milliseconds(9900));
+    PumpBriefly();
+    EXPECT_TRUE(other.notes.empty()) << "skipped before its ten seconds";
+    clock_.Advance(std::chrono::milliseconds(200));
+    EXPECT_TRUE(PumpUntil([&] { return !other.notes.empty(); }));
+    EXPECT_EQ(other.notes, (std::vector<Note>{{3, 1, 0}}));
+    automation::SetLogSink(nullptr);
+    std::lock_guard guard(linesLock);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("skipped"), std::string::npos) << lines[0];
 }
 
 } // namespace
