@@ -321,5 +321,32 @@ TEST_F(AutomationServerTest, WrongCallsFailOnlyThatCall) {
     EXPECT_EQ(c.driver.Call<std::uint32_t>(id::GetMicADATMode, 2u), 1u);
 }
 
+using AutomationObjectTest = ServiceAppTest;
+
+// Every member answers with its declared result type, whatever the unit says.
+TEST_F(AutomationObjectTest, EveryMemberAnswersWithItsDeclaredType) {
+    ASSERT_EQ(StartWith(std::string("zk32:") + kUnitId), 1u);
+    CSornaFWServiceDoc doc(*app_);
+    for (const auto& member : sfw::kMembers) {
+        if (member.dispid == id::Terminate)
+            continue; // it ends the loop; tested through the socket
+        SCOPED_TRACE(member.name);
+        std::vector<Variant> args;
+        for (std::size_t i = 0; i < member.argumentCount; ++i) {
+            const VarType type = member.argumentTypes[i];
+            if (type == VarType::ByRefUI4)
+                args.push_back(Variant::OutUI4());
+            else if (i == 0 && member.argumentNames[0] == "DeviceHandle")
+                args.push_back(Variant::FromUI4(1));
+            else
+                args.push_back(Variant::FromBits(type, 0));
+        }
+        if (member.dispid == id::SampleRate || member.dispid == id::ForceSampleRate)
+            args.assign(member.argumentCount, Variant::FromUI4(48000));
+        const Variant result = doc.Invoke(member.dispid, member.kind, args);
+        EXPECT_EQ(result.Type(), member.result);
+    }
+}
+
 } // namespace
 } // namespace zk3x::server::testing
