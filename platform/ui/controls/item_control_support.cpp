@@ -1,14 +1,11 @@
 #include "platform/ui/controls/item_control_support.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/scroll_bar.h"
 #include "platform/ui/gdi/system_colors.h"
 
 #include <algorithm>
 #include <cwctype>
-
-// The window scroll bars belong to the scroll-bar code of this library;
-// until it is linked in, lists simply show no scroll bar.
-int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) __attribute__((weak));
 
 namespace zk3x::controls::detail {
 
@@ -106,8 +103,6 @@ void Redraw(HWND hwnd, const RECT* area) {
 
 namespace {
 void SetScroll(HWND hwnd, int bar, int max, int page, int pos, bool disableNoScroll) {
-    if (&::SetScrollInfo == nullptr)
-        return;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | (disableNoScroll ? SIF_DISABLENOSCROLL : 0u);

@@ -109,6 +109,8 @@ private:
     int horizontalExtent_ = 0;
     std::vector<int> tabs_;
     DWORD locale_ = 0x0409;
+    // The bar was asked for at creation; it hides itself while nothing scrolls.
+    bool verticalBar_ = false;
 };
 
 std::shared_ptr<ListBox> Find(HWND hwnd) {
@@ -117,6 +119,7 @@ std::shared_ptr<ListBox> Find(HWND hwnd) {
 
 void ListBox::Create(const CREATESTRUCTW* cs) {
     (void)cs;
+    verticalBar_ = (StyleNow() & WS_VSCROLL) != 0;
     if ((StyleNow() & LBS_COMBOBOX) != 0 && combo == nullptr)
         combo = ::GetParent(hwnd);
     itemHeight_ = detail::Metrics(font_).tmHeight;
@@ -458,7 +461,7 @@ void ListBox::EnsureVisible(int index) {
 }
 
 void ListBox::UpdateScroll() {
-    if ((StyleNow() & WS_VSCROLL) == 0)
+    if (!verticalBar_)
         return;
     detail::SetVerticalScroll(hwnd, Count(), VisibleRows(), top_,
                               (StyleNow() & LBS_DISABLENOSCROLL) != 0);

@@ -149,6 +149,8 @@ private:
     HFONT font_ = nullptr;
     int leftMargin_ = kMargin;
     int rightMargin_ = kMargin;
+    // The bar was asked for at creation; it hides itself while nothing scrolls.
+    bool verticalBar_ = false;
 
     bool dirty_ = true;
     int layoutWidth_ = -1;
@@ -583,7 +585,7 @@ int RichEdit::CharAt(POINT pt) {
 }
 
 void RichEdit::UpdateScroll() {
-    if (!(StyleNow() & WS_VSCROLL))
+    if (!verticalBar_)
         return;
     RECT client{};
     ::GetClientRect(hwnd, &client);
@@ -722,6 +724,7 @@ void RichEdit::Paint(HDC hdc) {
 LRESULT RichEdit::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
+        verticalBar_ = (StyleNow() & WS_VSCROLL) != 0;
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         if (cs != nullptr && cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName))
             SetText(cs->lpszName);
