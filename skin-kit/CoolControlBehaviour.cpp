@@ -80,6 +80,33 @@ HoverChange TrackHoverByCapture(HWND control, WPARAM keyFlags, POINT client, BOO
     return HoverChange::None;
 }
 
+PictureContext::PictureContext(HDC compatible, CCoolBitmap& picture) {
+    m_dc.CreateCompatibleDC(compatible);
+    picture.Acquire();
+    m_previous = m_dc.SelectObject(static_cast<HGDIOBJ>(picture.m_hObject));
+}
+
+PictureContext::~PictureContext() {
+    if (m_previous != nullptr)
+        m_dc.SelectObject(m_previous);
+}
+
+bool EnsurePicture(std::unique_ptr<CCoolBitmap>& picture, HDC compatible, int width, int height) {
+    if (picture != nullptr) {
+        picture->Acquire(); // pixels parked between paints come back
+        if (picture->m_hObject != nullptr)
+            return false;
+    }
+    picture = std::make_unique<CCoolBitmap>();
+    picture->CreateCompatibleBitmap(compatible, width < 1 ? 1 : width, height < 1 ? 1 : height);
+    return true;
+}
+
+void Ring(CDC& dc, RECT& rect, COLORREF topLeft, COLORREF bottomRight) {
+    dc.Draw3dRect(&rect, topLeft, bottomRight);
+    ::InflateRect(&rect, -1, -1);
+}
+
 void MeasureLayoutOnce(CCoolAddOn& skin, HWND control) {
     if ((skin.GetLayoutRecord().flags & COOL_LAYOUT_UNMEASURED) != 0)
         skin.MeasureLayout(control);

@@ -10,7 +10,10 @@
 
 #include "platform/base/win_types.h"
 #include "platform/ui/wm/winuser.h"
+#include "skin-kit/CoolBitmap.h"
+#include "skin-kit/CoolDC.h"
 
+#include <memory>
 #include <utility>
 
 class CCoolAddOn;
@@ -68,5 +71,31 @@ HoverChange TrackHoverByCapture(HWND control, WPARAM keyFlags, POINT client, BOO
 
 // At the first paint only: measures the control's layout record.
 void MeasureLayoutOnce(CCoolAddOn& skin, HWND control);
+
+// Drawing helpers the controls share.
+
+// A memory kit context compatible with `compatible`, with `picture`
+// selected for the life of the object (put back out before it goes, so the
+// picture may be drawn elsewhere afterwards).
+class PictureContext {
+public:
+    PictureContext(HDC compatible, CCoolBitmap& picture);
+    ~PictureContext();
+    PictureContext(const PictureContext&) = delete;
+    PictureContext& operator=(const PictureContext&) = delete;
+    CCoolDC& dc() { return m_dc; }
+
+private:
+    CCoolDC m_dc;
+    HGDIOBJ m_previous = nullptr;
+};
+
+// Makes `picture` a bitmap of width x height compatible with `compatible`
+// when there is none yet; true when it was made now (and so must be drawn).
+bool EnsurePicture(std::unique_ptr<CCoolBitmap>& picture, HDC compatible, int width, int height);
+
+// A one-pixel 3-D ring on `rect` (top-left colour, bottom-right colour);
+// `rect` then shrinks by one pixel on every side, ready for the next ring.
+void Ring(CDC& dc, RECT& rect, COLORREF topLeft, COLORREF bottomRight);
 
 } // namespace zk3x::skin
