@@ -186,8 +186,14 @@ Region Region::RoundRect(int left, int top, int right, int bottom, int width, in
                                         static_cast<int>(box.right - inset)});
         }
     };
-    addRows(box.top, std::min(middleTop, middleBottom));
-    addRows(std::max(middleTop, middleBottom), box.bottom);
+    // With an odd height the two corner bands overlap by one row; that row
+    // still belongs to the figure.
+    if (middleTop >= middleBottom) {
+        addRows(box.top, box.bottom);
+    } else {
+        addRows(box.top, middleTop);
+        addRows(middleBottom, box.bottom);
+    }
     Region out = FromRowSpans(spans);
     const long long mt = std::max(middleTop, from), mb = std::min(middleBottom, to);
     if (mt < mb)

@@ -256,6 +256,14 @@ TEST(Drawing, FiguresUsePenOutlineAndBrushInside) {
     EXPECT_EQ(pic.At(13, 3), kRed);
     EXPECT_EQ(pic.At(14, 3), kWhite);
     EXPECT_EQ(pic.At(13, 4), kWhite);
+    // A penless ellipse of even size fills to an odd height: its middle row
+    // belongs to it too.
+    FillSolidRect(pic.dc(), RECT{0, 0, 20, 20}, kWhite);
+    Ellipse(pic.dc(), 0, 0, 20, 20);
+    for (int x = 2; x < 17; ++x)
+        EXPECT_EQ(pic.At(x, 9), kRed) << "x " << x;
+    EXPECT_EQ(pic.At(9, 0), kRed);
+    EXPECT_EQ(pic.At(9, 18), kRed);
     SelectObject(pic.dc(), oldPen);
     SelectObject(pic.dc(), oldBrush);
     DeleteObject(pen);
