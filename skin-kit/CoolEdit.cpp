@@ -1,0 +1,196 @@
+#include "skin-kit/CoolEdit.h"
+
+#include "platform/ui/framework/dc.h"
+#include "platform/window/window_messages.h"
+#include "skin-kit/CoolControlBehaviour.h"
+#include "skin-kit/CoolDC.h"
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<CCoolBitmap> NewPicture(int width, int height) {
+    auto picture = std::make_unique<CCoolBitmap>();
+    HDC screen = ::GetDC(nullptr);
+    picture->CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
+    ::ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// A kit context with a picture selected for as long as it lives.
+class PictureContext {
+public:
+    PictureContext(CCoolBitmap& picture, BOOL refreshOnRelease)
+        : m_picture(picture), m_refresh(refreshOnRelease) {
+        m_picture.Acquire();
+        dc.CreateCompatibleDC(static_cast<HDC>(nullptr));
+        m_previous = dc.SelectObject(static_cast<HGDIOBJ>(m_picture.m_hObject));
+    }
+    ~PictureContext() {
+        dc.SelectObject(m_previous);
+        dc.DeleteDC();
+        m_picture.Release(m_refresh);
+    }
+    PictureContext(const PictureContext&) = delete;
+    PictureContext& operator=(const PictureContext&) = delete;
+
+    CCoolDC dc;
+
+private:
+    CCoolBitmap& m_picture;
+    BOOL m_refresh;
+    HGDIOBJ m_previous = nullptr;
+};
+
+} // namespace
+
+CCoolEdit::CCoolEdit() {
+    SetLookBits(1);
+    m_keyBrush.CreateSolidBrush(COOL_COLOR_KEY);
+}
+
+CCoolEdit::~CCoolEdit() = default;
+
+void CCoolEdit::OnColorsChanged() {
+    m_pBackground.reset();
+    m_pText.reset();
+}
+
+BOOL CCoolEdit::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+HBRUSH CCoolEdit::CtlColor(CDC* dc, UINT ctlColor) {
+    switch (ctlColor) {
+    case CTLCOLOR_EDIT:
+    case CTLCOLOR_MSGBOX:
+        dc->SetTextColor(Color(COOL_LUM_LIGHTER));
+        break;
+    case CTLCOLOR_STATIC:
+        dc->SetTextColor(Color(COOL_LUM));
+        break;
+    default:
+        return nullptr;
+    }
+    dc->SetBkColor(COOL_COLOR_KEY);
+    dc->SetBkMode(TRANSPARENT);
+    return m_keyBrush;
+}
+
+void CCoolEdit::OnPaint() {
+    CCoolPaintDC paint(m_hWnd);
+    zk3x::skin::MeasureLayoutOnce(*this, m_hWnd);
+    RECT client{};
+    GetClientRect(&client);
+    const int width = client.right;
+    const int height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (!m_pBackground) {
+        m_pBackground = NewPicture(width, height);
+        PictureContext p(*m_pBackground, TRUE);
+        if (IsFlat()) {
+            p.dc.FillSolidRect(&client, Color(COOL_BACK));
+        } else {
+            POINT centre{width / 2, height / 2};
+            p.dc.DrawGradient(client, Color(COOL_LUM_DARK), Color(COOL_LUM), &centre,
+                              COOL_GRADIENT_RADIAL);
+        }
+    }
+    if (m_pText && (m_pText->Width() != width || m_pText->Height() != height))
+        m_pText.reset();
+    if (!m_pText)
+        m_pText = NewPicture(width, height);
+    {
+        // The standard edit draws into the picture; its background is the
+        // key, which the copy below leaves out.
+        PictureContext p(*m_pText, TRUE);
+        CEdit::DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(p.dc.m_hDC), 0);
+    }
+
+    m_pBackground->Draw(paint, 0, 0);
+    if (m_bFocus)
+        paint.Draw3dRect(&client, Color(COOL_LUM), Color(COOL_LUM));
+    m_pText->DrawTransparent(paint, 0, 0, COOL_COLOR_KEY);
+}
+
+void CCoolEdit::OnNcPaint() {
+    RECT window{};
+    GetWindowRect(&window);
+    POINT origin{0, 0};
+    ClientToScreen(&origin);
+    const int border = std::max(origin.x - window.left, origin.y - window.top);
+    if (border <= 0)
+        return;
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (dc == nullptr)
+        return;
+    CDC frame = CDC::Wrap(dc);
+    RECT ring{0, 0, window.right - window.left, window.bottom - window.top};
+    for (int i = 0; i < border; ++i) {
+        frame.Draw3dRect(&ring, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
+        ::InflateRect(&ring, -1, -1);
+    }
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void CCoolEdit::OnMouseMove(UINT flags, CPoint point) {
+    switch (zk3x::skin::TrackHoverByCapture(m_hWnd, flags, POINT{point.x, point.y}, m_bHover)) {
+    case zk3x::skin::HoverChange::Entered:
+        Invalidate(TRUE);
+        zk3x::skin::SendHoverHelp(m_hWnd, *this);
+        break;
+    case zk3x::skin::HoverChange::Left:
+        zk3x::skin::ClearHoverHelp();
+        Invalidate(TRUE);
+        break;
+    case zk3x::skin::HoverChange::None:
+        break;
+    }
+    CEdit::OnMouseMove(flags, point);
+}
+
+LRESULT CCoolEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (HandleCoolMessage(message, wParam, lParam, &result, COOL_ANSWER_CONTROL))
+        return result;
+    auto standard = [&] { return CEdit::DefWindowProc(message, wParam, lParam); };
+    auto hiddenThenRefresh = [&] {
+        const LRESULT r = zk3x::skin::WithoutVisible(m_hWnd, standard);
+        zk3x::skin::RefreshControl(m_hWnd);
+        return r;
+    };
+    switch (message) {
+    case WM_DISPLAYCHANGE:
+        if (m_pBackground && m_pBackground->BitsPixel() != static_cast<int>(wParam)) {
+            OnColorsChanged();
+            Invalidate(TRUE);
+        }
+        return standard();
+    case WM_SIZE:
+        OnColorsChanged();
+        return standard();
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        const LRESULT r = zk3x::skin::WithoutVisible(m_hWnd, standard);
+        m_bFocus = message == WM_SETFOCUS;
+        m_bHover = FALSE;
+        zk3x::skin::RefreshControl(m_hWnd);
+        return r;
+    }
+    case WM_SETTEXT:
+        Invalidate(TRUE);
+        return standard();
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_COMMAND:
+        return hiddenThenRefresh();
+    default:
+        return standard();
+    }
+}
