@@ -61,6 +61,7 @@ private:
     HFONT font_ = nullptr;
     bool focus_ = false;
     bool extendedUI_ = false;
+    bool holding_ = false; // the mouse is captured from the press that dropped the list
 };
 
 std::shared_ptr<ComboBox> Find(HWND hwnd) {
@@ -166,6 +167,10 @@ void ComboBox::Drop(bool byMouse) {
         ToList(LB_SETCARETINDEX, static_cast<WPARAM>(sel_));
     dropped = true;
     detail::BeginDropTracking(list, byMouse);
+    if (byMouse) {
+        holding_ = true;
+        ::SetCapture(hwnd);
+    }
     detail::Redraw(hwnd);
 }
 
@@ -173,6 +178,9 @@ void ComboBox::Finish(bool accept) {
     if (!dropped)
         return;
     dropped = false;
+    holding_ = false;
+    if (::GetCapture() == hwnd)
+        ::ReleaseCapture();
     detail::EndDropTracking(list);
     ::ShowWindow(list, SW_HIDE);
     const int chosen = static_cast<int>(ToList(LB_GETCURSEL));
@@ -579,6 +587,29 @@ LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             Finish(false);
         else
             Drop(true);
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (holding_ && list != nullptr) {
+            // Until the press ends the list sees the mouse through the combo box.
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::MapWindowPoints(hwnd, list, &at, 1);
+            RECT inside{};
+            ::GetClientRect(list, &inside);
+            if (message == WM_MOUSEMOVE) {
+                ::SendMessageW(list, WM_MOUSEMOVE, wParam, MAKELPARAM(at.x, at.y));
+                return 0;
+            }
+            holding_ = false;
+            if (::PtInRect(&inside, at))
+                ::SendMessageW(list, WM_LBUTTONUP, wParam, MAKELPARAM(at.x, at.y));
+            if (dropped)
+                ::SetCapture(list);
+            return 0;
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        holding_ = false;
         return 0;
     case WM_KEYDOWN:
         Key(static_cast<UINT>(wParam), false);

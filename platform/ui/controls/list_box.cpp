@@ -1003,8 +1003,10 @@ void BeginDropTracking(HWND list, bool buttonDown) {
     state->dropTracking = true;
     state->pressedInside = false;
     state->movedInside = false;
-    (void)buttonDown;
-    ::SetCapture(list);
+    // With the button still down the combo box holds the mouse until it is
+    // released and hands it over then.
+    if (!buttonDown)
+        ::SetCapture(list);
 }
 
 void EndDropTracking(HWND list) {

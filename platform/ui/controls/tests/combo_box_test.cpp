@@ -256,10 +256,13 @@ TEST(ComboBox, AClickDropsTheListAndReleasingOnAnItemChoosesIt) {
     HWND list = ListOf(combo);
     ::SendMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     ASSERT_EQ(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
-    EXPECT_EQ(::GetCapture(), list);
-    // Releasing the button over the combo box leaves the list open.
-    ::SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(5, -10));
+    // The combo box keeps the mouse until the button is released (a skin
+    // draws it pressed meanwhile); released over itself, the list stays
+    // open and takes the mouse.
+    EXPECT_EQ(::GetCapture(), combo);
+    ::SendMessageW(combo, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    EXPECT_EQ(::GetCapture(), list);
     RECT item{};
     ::SendMessageW(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
     const LPARAM at = MAKELPARAM(item.left + 5, (item.top + item.bottom) / 2);
@@ -272,6 +275,24 @@ TEST(ComboBox, AClickDropsTheListAndReleasingOnAnItemChoosesIt) {
     EXPECT_EQ(
         parent.CommandCodes(1008),
         (std::vector<WORD>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
+TEST(ComboBox, PressingOnTheComboAndReleasingOverAnItemChoosesIt) {
+    ItemParent parent;
+    HWND combo = parent.Child(WC_COMBOBOXW, kDropList, 1008, 10, 10, 120, 150);
+    for (const wchar_t* text : {L"one", L"two", L"three"})
+        Add(combo, text);
+    HWND list = ListOf(combo);
+    ::SendMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    RECT item{};
+    ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    POINT at{item.left + 5, (item.top + item.bottom) / 2};
+    ::MapWindowPoints(list, combo, &at, 1);
+    ::SendMessageW(combo, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::SendMessageW(combo, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(::GetCapture(), nullptr);
 }
 
 TEST(ComboBox, AnOwnerDrawnComboAsksItsParentToMeasureAndDrawTheField) {
