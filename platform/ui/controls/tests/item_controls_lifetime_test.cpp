@@ -59,7 +59,7 @@ TEST(ItemControls, PaintingAndDestroyingLeaveNoGraphicsObjectsBehind) {
     ItemParent parent;
     // The first round makes what the system keeps for good (its colour
     // brushes, the stock fonts); the second must give back everything.
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < 2; ++round) {
         for (const wchar_t* cls :
              {WC_LISTBOXW, WC_COMBOBOXW, WC_LISTVIEWW, WC_TABCONTROLW, RICHEDIT_CLASSW}) {
             HDC screen = ::GetDC(nullptr);
@@ -81,13 +81,15 @@ TEST(ItemControls, PaintingAndDestroyingLeaveNoGraphicsObjectsBehind) {
             ui::testing::PumpMessages();
             ::DestroyWindow(control);
             ui::testing::PumpMessages();
-            if (round == 1)
+            if (round == 1) {
                 EXPECT_EQ(gdi::GdiObjectCount(), before) << std::wstring(cls).size();
+            }
             ::SelectObject(memory, old);
             ::DeleteObject(bitmap);
             ::DeleteDC(memory);
             ::ReleaseDC(nullptr, screen);
         }
+    }
 }
 
 TEST(ItemControls, AShownMenuLeavesNoGraphicsObjectsBehind) {
