@@ -2,6 +2,7 @@
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/controls/tests/item_test_support.h"
 #include "platform/ui/gdi/wingdi.h"
+#include "platform/ui/wm/ui_testing.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -265,6 +266,54 @@ TEST(ListView, PaintsItsColoursIntoTheContextItIsGiven) {
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
+}
+
+} // namespace
+} // namespace zk3x::controls::item_testing
+
+namespace zk3x::controls::item_testing {
+namespace {
+
+TEST(ListView, ShiftWithTheArrowKeysExtendsTheSelectionFromTheMark) {
+    ItemParent parent;
+    HWND list = parent.Child(WC_LISTVIEWW, LVS_REPORT, 5, 10, 10, 300, 200);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = 100;
+    ::SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d", L"e"})
+        Insert(list, name);
+    SetFocus(list);
+    const POINT at = Centre(list, 1);
+    ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(Selected(list), std::vector<int>{1});
+    ui::testing::PumpMessages();
+    ASSERT_EQ(Selected(list), std::vector<int>{1});
+    ASSERT_EQ(GetFocus(), list);
+    struct Step {
+        std::vector<UINT> keys; // pressed in order, released in reverse
+        std::vector<int> selected;
+        int focused;
+    } steps[] = {
+        {{VK_SHIFT, VK_DOWN}, {1, 2}, 2},
+        {{VK_SHIFT, VK_DOWN}, {1, 2, 3}, 3},
+        {{VK_SHIFT, VK_UP}, {1, 2}, 2},
+        {{VK_CONTROL, VK_DOWN}, {1, 2}, 3}, // Control moves only the focus
+        {{VK_CONTROL, VK_SPACE}, {1, 2, 3}, 3},
+        {{VK_HOME}, {0}, 0},
+        {{VK_SHIFT, VK_END}, {0, 1, 2, 3, 4}, 4},
+    };
+    for (const auto& step : steps) {
+        for (UINT vk : step.keys)
+            ui::testing::Key(vk, true, vk == VK_SPACE ? L' ' : 0);
+        for (auto it = step.keys.rbegin(); it != step.keys.rend(); ++it)
+            ui::testing::Key(*it, false);
+        ui::testing::PumpMessages();
+        EXPECT_EQ(Selected(list), step.selected) << step.keys.back();
+        EXPECT_EQ(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED),
+                  step.focused);
+    }
 }
 
 } // namespace

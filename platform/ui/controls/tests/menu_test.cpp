@@ -315,3 +315,54 @@ TEST(Menu, TheSystemMenuOfAWindowTakesAddedItemsAndPostsTheChosenCommand) {
 
 } // namespace
 } // namespace zk3x::controls::item_testing
+
+namespace zk3x::controls::item_testing {
+namespace {
+
+// Hovering an item with a sub-menu opens it beside the item; a click in the
+// sub-menu chooses there.
+TEST(Menu, TheMouseOpensASubMenuAndChoosesInIt) {
+    ItemParent owner;
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 21, L"Deutsch");
+    AppendMenuW(sub, MF_STRING, 22, L"English");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"&Language");
+    AppendMenuW(menu, MF_STRING, kExit, L"&Exit");
+    static RECT first{};
+    static RECT second{};
+    struct Steps {
+        static void Open(HWND, UINT, UINT_PTR id, DWORD) {
+            HWND level0 = TrackedMenuWindow(0);
+            if (level0 == nullptr)
+                return;
+            KillTimer(nullptr, id);
+            GetWindowRect(level0, &first);
+            ui::testing::MouseMove(POINT{first.left + 20, first.top + 8}); // over "Language"
+            SetTimer(nullptr, 0, 10, &Choose);
+        }
+        static void Choose(HWND, UINT, UINT_PTR id, DWORD) {
+            HWND level1 = TrackedMenuWindow(1);
+            if (level1 == nullptr)
+                return;
+            KillTimer(nullptr, id);
+            GetWindowRect(level1, &second);
+            const POINT english{second.left + 20, second.bottom - 8};
+            ui::testing::MouseMove(english);
+            ui::testing::MouseButton(0, true, english);
+            ui::testing::MouseButton(0, false, english);
+        }
+    };
+    SetTimer(nullptr, 0, 10, &Steps::Open);
+    WhileTracking guard([] {}); // only its watchdog
+    const BOOL result = TrackPopupMenu(menu, TPM_RETURNCMD, 300, 200, 0, owner.hwnd(), nullptr);
+    EXPECT_EQ(static_cast<UINT>(result), 22u);
+    EXPECT_EQ(first.left, 300);
+    EXPECT_EQ(first.top, 200);
+    EXPECT_GE(second.left, first.right - 4); // beside the first menu
+    EXPECT_LE(second.top, first.top + 4);
+    DestroyMenu(menu);
+}
+
+} // namespace
+} // namespace zk3x::controls::item_testing
