@@ -9,6 +9,8 @@ namespace zk3x::bench {
 int RunIpc(int iterations);
 int RunNotify(int events, int clients);
 int RunChurn(int seconds, int clients);
+// A skinned fader's meter repaint against its full repaint.
+int RunKit(int repaints);
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

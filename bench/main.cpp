@@ -3,6 +3,7 @@
 //   zk3x-bench ipc [CALLS]               automation round trip, D-Bus, floor
 //   zk3x-bench notify [CHANGES] [CLIENTS] front-panel change to 8 clients
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
+//   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -23,7 +24,7 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | "
-               "churn [SECONDS] [CLIENTS]\n",
+               "churn [SECONDS] [CLIENTS] | kit [REPAINTS]\n",
                stderr);
     return 2;
 }
@@ -56,6 +57,12 @@ int main(int argc, char** argv) {
             IsolateUserDirs();
             return RunChurn(Number(argc, argv, 2, 10), Number(argc, argv, 3, 32));
         }
+#ifdef ZK3X_BENCH_KIT
+        if (command == "kit") {
+            IsolateUserDirs();
+            return RunKit(Number(argc, argv, 2, 2000));
+        }
+#endif
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zk3x-bench: %s\n", e.what());
         return 1;
