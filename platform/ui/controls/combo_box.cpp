@@ -609,7 +609,11 @@ LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CAPTURECHANGED:
-        holding_ = false;
+        if (holding_) {
+            holding_ = false;
+            if (dropped && reinterpret_cast<HWND>(lParam) != list)
+                Finish(false);
+        }
         return 0;
     case WM_KEYDOWN:
         Key(static_cast<UINT>(wParam), false);

@@ -954,6 +954,9 @@ LRESULT ListBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CAPTURECHANGED:
         tracking_ = false;
+        // A drop-down list that loses the mouse to another window closes.
+        if (dropTracking && reinterpret_cast<HWND>(lParam) != combo)
+            detail::ComboListFinished(combo, false);
         return 0;
     case WM_KEYDOWN:
         Key(static_cast<UINT>(wParam));

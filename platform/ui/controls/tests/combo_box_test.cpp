@@ -295,6 +295,28 @@ TEST(ComboBox, PressingOnTheComboAndReleasingOverAnItemChoosesIt) {
     EXPECT_EQ(::GetCapture(), nullptr);
 }
 
+TEST(ComboBox, TheDroppedListClosesWhenAnotherWindowTakesTheMouse) {
+    ItemParent parent;
+    HWND combo = parent.Child(WC_COMBOBOXW, kDropList, 1008, 10, 10, 120, 150);
+    Add(combo, L"one");
+    HWND other = parent.Child(WC_LISTBOXW, 0, 2, 10, 60, 50, 50);
+    for (bool byMouse : {false, true}) {
+        parent.Clear();
+        if (byMouse)
+            ::SendMessageW(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        else
+            ::SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        ASSERT_EQ(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+        ::SetCapture(other);
+        EXPECT_EQ(::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE) << byMouse;
+        EXPECT_FALSE(::IsWindowVisible(ListOf(combo)));
+        const auto codes = parent.CommandCodes(1008);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), CBN_CLOSEUP);
+        ::ReleaseCapture();
+    }
+}
+
 TEST(ComboBox, AnOwnerDrawnComboAsksItsParentToMeasureAndDrawTheField) {
     ItemParent parent;
     std::vector<UINT> measured;
