@@ -72,9 +72,10 @@ HoverChange TrackHoverByCapture(HWND control, WPARAM keyFlags, POINT client, BOO
         return HoverChange::Entered;
     }
     if (!inside && hover) {
+        // Cleared first: releasing the capture tells the control at once.
+        hover = FALSE;
         if (::GetCapture() == control)
             ::ReleaseCapture();
-        hover = FALSE;
         return HoverChange::Left;
     }
     return HoverChange::None;
