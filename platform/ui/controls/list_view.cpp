@@ -564,6 +564,22 @@ void ListView::MoveFocus(int to, bool shift, bool control) {
 void ListView::Click(POINT pt, WPARAM keys, bool right) {
     if (::GetFocus() != hwnd)
         ::SetFocus(hwnd);
+    if (!right && Report() && pt.y >= 0 && pt.y < HeaderHeight()) {
+        // A press on a column heading.
+        int x = -scrollX_;
+        for (const auto& column : columns_) {
+            if (pt.x >= x && pt.x < x + column.width) {
+                NMLISTVIEW nm{};
+                nm.iItem = -1;
+                nm.iSubItem = column.subItem;
+                nm.ptAction = pt;
+                detail::SendNotify(hwnd, &nm.hdr, LVN_COLUMNCLICK);
+                break;
+            }
+            x += column.width;
+        }
+        return;
+    }
     UINT flags = 0;
     const int index = HitTest(pt, &flags);
     const bool shift = (keys & MK_SHIFT) != 0;

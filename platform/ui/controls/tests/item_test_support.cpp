@@ -108,9 +108,10 @@ LRESULT ItemParent::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         Notification n{header->code, header->idFrom};
         const UINT code = header->code;
         if (code == LVN_DELETEITEM || code == LVN_DELETEALLITEMS || code == LVN_INSERTITEM ||
-            code == LVN_ITEMCHANGED || code == LVN_ITEMCHANGING) {
+            code == LVN_ITEMCHANGED || code == LVN_ITEMCHANGING || code == LVN_COLUMNCLICK) {
             const auto* lv = reinterpret_cast<const NMLISTVIEW*>(lParam);
             n.item = lv->iItem;
+            n.subItem = lv->iSubItem;
             n.itemData = lv->lParam;
         }
         self->notifications.push_back(n);

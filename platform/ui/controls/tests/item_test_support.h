@@ -22,6 +22,7 @@ struct Notification {
     UINT code;
     UINT_PTR id;
     int item = -1; // list views: the item of the record
+    int subItem = -1;
     LPARAM itemData = 0;
 };
 

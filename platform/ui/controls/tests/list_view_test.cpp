@@ -227,6 +227,14 @@ TEST(ListView, ReportRowsAndColumnsGiveTheItemRectangles) {
     EXPECT_EQ(hit.flags, LVHT_ONITEMLABEL);
     hit.pt = POINT{30, 5};
     EXPECT_EQ(::SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+    // A press on the second heading tells which column.
+    parent.Clear();
+    ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 5));
+    std::vector<std::pair<int, int>> clicked;
+    for (const auto& n : parent.notifications)
+        if (n.code == LVN_COLUMNCLICK)
+            clicked.push_back({n.item, n.subItem});
+    EXPECT_EQ(clicked, (std::vector<std::pair<int, int>>{{-1, 1}}));
 }
 
 TEST(ListView, PaintsItsColoursIntoTheContextItIsGiven) {
