@@ -184,11 +184,25 @@ protected:
     }
     // With ZK3X_TEST_PICTURES=DIR the window's picture goes to DIR/NAME.png,
     // to be looked at.
+    // Three times enlarged, so that single pixels can be told apart.
     void Snapshot(const char* name) const {
-        if (const char* dir = std::getenv("ZK3X_TEST_PICTURES"))
-            if (auto picture = ui::WindowPicture(parent_))
-                zk3x::gdi::WritePng(std::filesystem::path(dir) / (std::string(name) + ".png"),
-                                    *picture);
+        const char* dir = std::getenv("ZK3X_TEST_PICTURES");
+        if (dir == nullptr)
+            return;
+        HDC window = ::GetWindowDC(parent_);
+        RECT r{};
+        ::GetWindowRect(parent_, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        CDC big;
+        big.CreateCompatibleDC(window);
+        CBitmap picture;
+        picture.CreateCompatibleBitmap(window, 3 * w, 3 * h);
+        HGDIOBJ previous = big.SelectObject(picture.m_hObject);
+        ::StretchBlt(big, 0, 0, 3 * w, 3 * h, window, 0, 0, w, h, SRCCOPY);
+        big.SelectObject(previous);
+        ::ReleaseDC(parent_, window);
+        zk3x::gdi::WritePng(std::filesystem::path(dir) / (std::string(name) + ".png"),
+                            static_cast<HBITMAP>(picture.m_hObject));
     }
     static COLORREF Pixel(CWnd& wnd, int x, int y) { return ui::ClientPixel(wnd, x, y); }
     std::vector<Received> Got(UINT message) const {
@@ -364,7 +378,6 @@ TEST_F(SliderTest, MeterBarsAreBlendedWithTheMeterAlphaAndStereoColumnsFollowEac
     Repaint(slider);
     const COLORREF blended = Pixel(slider, leftX, y);
     EXPECT_NE(blended, channelLeft);
-    EXPECT_EQ(Pixel(slider, rightX, y), Pixel(slider, rightX, y)); // read back stable
     const COLORREF rightDark = Pixel(slider, rightX, y);
 
     slider.m_nMeterAlpha = 255;
@@ -545,6 +558,93 @@ TEST_F(SliderTest, HoverLightsTheChannelAndLeavingClearsTheMessageBar) {
     slider.SetFocus();
     ui::PumpMessages();
     EXPECT_EQ(Pixel(slider, inside.x, inside.y), slider.Color(COOL_LUM_LIGHTER));
+}
+
+// ---- What a person sees ----
+
+// The control panel's appearance: its colours over a gradient background of
+// the kind its pages hand out, every state a fader meets.
+TEST_F(SliderTest, InThePanelsColoursEveryStateLooksItsPart) {
+    CCoolDC dc;
+    dc.CreateCompatibleDC(static_cast<HDC>(nullptr));
+    HGDIOBJ previous = dc.SelectObject(state_->background.m_hObject);
+    POINT light{80, 60};
+    CCoolAddOn panel;
+    auto panelColours = [](CCoolAddOn& skin) {
+        skin.SetColor(COOL_BACK, 0x413938);
+        skin.SetColor(COOL_TEXT, 0xFFFFFF);
+        skin.SetColor(COOL_LUM, 0x8E6F33);
+        skin.SetColor(COOL_PEAK_HIGH, 0xFFC42F);
+        skin.SetColor(COOL_PEAK_LOW, 0x000000);
+        skin.SetRenderMode(9);
+    };
+    panelColours(panel);
+    dc.DrawGradient(RECT{0, 0, 320, 240}, panel.Color(COOL_BACK_DARK), panel.Color(COOL_BACK_LIGHT),
+                    &light, COOL_GRADIENT_RADIAL);
+    dc.SelectObject(previous);
+    ::InvalidateRect(parent_, nullptr, TRUE);
+
+    auto skinned = [&](CCoolSliderCtrl& s) {
+        panelColours(s);
+        Repaint(s);
+        return &s;
+    };
+    // Stereo meters with peak lines, as the mixer's faders show them.
+    auto& stereo =
+        *skinned(Make<CAudioSlider>(TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | TBS_ENABLESELRANGE,
+                                    RECT{10, 10, 60, 170}, 0, 100, 30));
+    stereo.SetTicFreq(8); // as the panel's faders; ticks are drawn again with the position
+    stereo.SetPos(31);
+    stereo.m_nMeterFlags |= COOL_METER_TWO_COLUMNS | COOL_METER_PEAK_LINE;
+    stereo.m_nLevel1 = 40;
+    stereo.m_nLevel2 = 55;
+    stereo.m_nPeak1 = 25;
+    // One bar, the thumb in the middle; hovered.
+    auto& hovered = *skinned(Make<CAudioSlider>(TBS_VERT | TBS_AUTOTICKS | TBS_ENABLESELRANGE,
+                                                RECT{70, 10, 120, 170}, 0, 10, 5));
+    hovered.m_nLevel1 = 3;
+    // Focus, no meter.
+    auto& focused = *skinned(
+        Make<CCoolSliderCtrl>(TBS_VERT | TBS_AUTOTICKS, RECT{130, 10, 170, 170}, 0, 10, 2));
+    // Disabled.
+    auto& disabled = *skinned(
+        Make<CCoolSliderCtrl>(TBS_VERT | TBS_AUTOTICKS, RECT{180, 10, 220, 170}, 0, 10, 7));
+    disabled.EnableWindow(FALSE);
+    // Horizontal, with an own background half over the parent's, and flat.
+    auto& own = *skinned(Make<CCoolSliderCtrl>(TBS_HORZ | TBS_AUTOTICKS | TBS_BOTH,
+                                               RECT{10, 180, 160, 220}, 0, 10, 6));
+    own.SetPictureAlpha(128);
+    own.SetLightPoint(POINT{40, 10});
+    auto& flat = *skinned(Make<CCoolSliderCtrl>(TBS_HORZ | TBS_AUTOTICKS | WS_EX_CLIENTEDGE,
+                                                RECT{170, 180, 310, 220}, 0, 10, 3));
+    flat.SetRenderMode(8);
+    ::SetWindowLongPtrW(flat, GWL_EXSTYLE, WS_EX_STATICEDGE);
+    ::SetWindowPos(flat, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    ui::PumpMessages();
+    focused.SetFocus();
+    const RECT hoverChannel = Channel(hovered);
+    ui::MouseMove(Screen(hovered, (hoverChannel.left + hoverChannel.right) / 2, 150));
+    ::UpdateWindow(parent_);
+    ui::PumpMessages();
+    for (CCoolSliderCtrl* s : {&stereo, &hovered, &focused, &disabled, &own, &flat})
+        Repaint(*s);
+    Snapshot("sliders-panel");
+
+    // The thumb's rim is the skin's, and the stereo columns show the
+    // meter's colours below their levels only.
+    const RECT thumb = Thumb(stereo);
+    EXPECT_EQ(Pixel(stereo, thumb.left, thumb.top + 2), stereo.Color(COOL_BACK_LIGHT));
+    EXPECT_EQ(Pixel(stereo, thumb.right - 1, thumb.top + 2), stereo.Color(COOL_BACK_DARK));
+    RECT meter = Channel(stereo);
+    ::InflateRect(&meter, -2, -2);
+    const float scale = static_cast<float>(meter.bottom - meter.top) / 100.0f;
+    const int leftLit = meter.top + static_cast<int>(40 * scale);
+    EXPECT_NE(Pixel(stereo, meter.left, leftLit + 3), Pixel(stereo, meter.left, leftLit - 3));
+    const RECT disabledThumb = Thumb(disabled);
+    const int bandBottom =
+        Channel(disabled).bottom - (disabledThumb.bottom - disabledThumb.top) / 2;
+    EXPECT_EQ(Pixel(disabled, disabledThumb.right + 2, bandBottom), disabled.Color(COOL_TEXT_DARK));
 }
 
 } // namespace
