@@ -65,8 +65,11 @@ BOOL CCoolDialog::SetBackgroundImage(const wchar_t* path, BOOL resize) {
     }
     auto image = std::make_unique<CCoolBitmap>();
     if (!image->LoadImage(path, LR_LOADFROMFILE)) {
+        // The picture without the image replaces the one with it.
         m_pBackgroundImage.reset();
         OnColorsChanged();
+        if (m_hWnd != nullptr)
+            Invalidate(TRUE);
         return FALSE;
     }
     m_pBackgroundImage = std::move(image);
