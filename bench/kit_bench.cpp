@@ -138,6 +138,25 @@ int RunKit(int repaints) {
         }
     }
 
+    // The floor both share: one copy of the whole client area to the window,
+    // which every paint of the slider ends with.
+    std::vector<double> copies;
+    {
+        HDC window = ::GetDC(slider);
+        CDC picture;
+        picture.CreateCompatibleDC(window);
+        CBitmap pixels;
+        pixels.CreateCompatibleBitmap(window, kSliderWidth, kSliderHeight);
+        HGDIOBJ previous = picture.SelectObject(pixels.m_hObject);
+        for (int i = 0; i < repaints; ++i) {
+            const std::uint64_t start = NowNs();
+            ::BitBlt(window, 0, 0, kSliderWidth, kSliderHeight, picture, 0, 0, SRCCOPY);
+            copies.push_back(static_cast<double>(NowNs() - start) / 1000.0);
+        }
+        picture.SelectObject(previous);
+        ::ReleaseDC(slider, window);
+    }
+
     const double meterUs = Median(meter);
     const double fullUs = Median(full);
     std::printf("kit: %d repaints each of a %dx%d vertical audio slider with its meter\n", repaints,
@@ -145,6 +164,8 @@ int RunKit(int repaints) {
     std::printf("kit: level change p50 %.1f us p90 %.1f us; position change p50 %.1f us p90 %.1f "
                 "us\n",
                 meterUs, Percentile(meter, 90), fullUs, Percentile(full, 90));
+    std::printf("kit: one %dx%d copy to the window p50 %.1f us\n", kSliderWidth, kSliderHeight,
+                Median(copies));
     std::printf("kit_meter_us=%.1f kit_full_us=%.1f ratio=%.1f\n", meterUs, fullUs,
                 meterUs > 0 ? fullUs / meterUs : 0.0);
     slider.DestroyWindow();
