@@ -5,6 +5,7 @@
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/framework/wnd.h"
+#include "platform/ui/gdi/png_writer.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
@@ -98,6 +99,15 @@ public:
         ::EndPaint(m_hWnd, &ps);
     }
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+    // The skin's own background: the back colours around the light point.
+    void PaintSkin() {
+        Paint(RGB(0, 0, 0));
+        zk3x::skin::PictureContext picture(nullptr, *background);
+        POINT light = LightPoint();
+        picture.dc().DrawGradient(RECT{0, 0, 300, 200}, Color(COOL_BACK_DARK), Color(COOL_BACK),
+                                  &light, COOL_GRADIENT_RADIAL);
+    }
 
     // The whole background in one colour.
     void Paint(COLORREF color) {
@@ -504,6 +514,60 @@ TEST_F(CoolButtonTest, KitMessagesAnswerOneAndTheLayoutIsMeasuredAtTheFirstPaint
     EXPECT_EQ(b.SendMessage(WM_COOL_SETCOLOR, COOL_LUM, RGB(1, 2, 3)), 1);
     EXPECT_EQ(b.SendMessage(WM_COOL_GETBACKGROUND, 0, 0), 0); // windows only
     EXPECT_EQ(b.SendMessage(WM_NCPAINT, 1, 0), 0);
+}
+
+// ---- Pictures to look at ----
+
+// With ZK3X_KIT_PICTURES set to a folder, every face in the panel's colours
+// is written there as buttons.png, to be looked at by a person.
+TEST_F(CoolButtonTest, PicturesInThePanelColours) {
+    const char* folder = std::getenv("ZK3X_KIT_PICTURES");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set ZK3X_KIT_PICTURES to a folder to get the pictures";
+    parent.SetColor(COOL_BACK, 0x413938);
+    parent.SetColor(COOL_TEXT, 0xFFFFFF);
+    parent.SetColor(COOL_LUM, 0x8E6F33);
+    parent.SetColor(COOL_PEAK_HIGH, 0xFFC42F);
+    parent.SetColor(COOL_PEAK_LOW, 0x000000);
+    parent.SetRenderMode(RM_DEFAULT);
+    parent.SetLightPoint(POINT{150, 40});
+    parent.PaintSkin();
+    struct Face {
+        const wchar_t* text;
+        DWORD style;
+        RECT place;
+    };
+    const Face faces[] = {
+        {L"Push", BS_PUSHBUTTON, {10, 10, 80, 34}},
+        {L"Pressed", BS_PUSHBUTTON, {90, 10, 160, 34}},
+        {L"Focus", BS_DEFPUSHBUTTON, {170, 10, 240, 34}},
+        {L"Disabled", BS_PUSHBUTTON, {10, 44, 80, 68}},
+        {L"Flat", BS_PUSHBUTTON | BS_FLAT, {90, 44, 160, 68}},
+        {L"Mute", BS_AUTOCHECKBOX | BS_PUSHLIKE, {170, 44, 240, 68}},
+        {L"Loud", BS_AUTOCHECKBOX, {10, 78, 100, 98}},
+        {L"Mono", BS_AUTOCHECKBOX, {110, 78, 200, 98}},
+        {L"Word", BS_AUTORADIOBUTTON, {10, 104, 100, 124}},
+        {L"Clock", BS_AUTORADIOBUTTON, {110, 104, 200, 124}},
+        {L"Outputs", BS_GROUPBOX, {10, 132, 290, 192}},
+        {L"A", BS_PUSHBUTTON, {250, 10, 290, 34}},
+    };
+    for (const Face& f : faces) {
+        auto& b = Make(f.text, f.style, f.place.left, f.place.top, f.place.right - f.place.left,
+                       f.place.bottom - f.place.top);
+        b.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(CCoolAddOn::NormalFont()), 0);
+    }
+    parent.ApplySkinToChildren();
+    buttons_[1]->SetState(TRUE);
+    buttons_[2]->SetFocus();
+    buttons_[3]->EnableWindow(FALSE);
+    buttons_[5]->SetCheck(BST_CHECKED);
+    buttons_[7]->SetCheck(BST_CHECKED);
+    buttons_[9]->SetCheck(BST_CHECKED);
+    buttons_[11]->SetRenderMode(RM_DEFAULT | RM_EMBOSSED);
+    MoveTo(100, 50); // hover over the flat one
+    const auto picture = zk3x::ui::testing::WindowPicture(parent);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "buttons.png", *picture));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/framework/wnd.h"
+#include "platform/ui/gdi/png_writer.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
@@ -92,6 +93,15 @@ public:
         ::EndPaint(m_hWnd, &ps);
     }
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+    // The skin's own background: the back colours around the light point.
+    void PaintSkin() {
+        Paint(RGB(0, 0, 0));
+        zk3x::skin::PictureContext picture(nullptr, *background);
+        POINT light = LightPoint();
+        picture.dc().DrawGradient(RECT{0, 0, 300, 200}, Color(COOL_BACK_DARK), Color(COOL_BACK),
+                                  &light, COOL_GRADIENT_RADIAL);
+    }
 
     // The whole background in one colour.
     void Paint(COLORREF color) {
@@ -429,4 +439,44 @@ TEST_F(CoolStaticTest, HandsNoBackgroundButPassesItsSkinToControlsInside) {
     EXPECT_EQ(box.SendMessage(WM_NCPAINT, 1, 0), 0);
     inner.DestroyWindow();
 }
+// ---- Pictures to look at ----
+
+// With ZK3X_KIT_PICTURES set to a folder, the statics in the panel's
+// colours are written there as statics.png, to be looked at by a person.
+TEST_F(CoolStaticTest, PicturesInThePanelColours) {
+    const char* folder = std::getenv("ZK3X_KIT_PICTURES");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set ZK3X_KIT_PICTURES to a folder to get the pictures";
+    parent.SetColor(COOL_BACK, 0x413938);
+    parent.SetColor(COOL_TEXT, 0xFFFFFF);
+    parent.SetColor(COOL_LUM, 0x8E6F33);
+    parent.SetColor(COOL_PEAK_HIGH, 0xFFC42F);
+    parent.SetColor(COOL_PEAK_LOW, 0x000000);
+    parent.SetRenderMode(RM_DEFAULT);
+    parent.SetLightPoint(POINT{150, 40});
+    parent.PaintSkin();
+    Make(L"Panel", SS_CENTER | SS_CENTERIMAGE, 10, 10, 80, 22, 0);
+    Make(L"-12 dB", SS_CENTER | SS_CENTERIMAGE, 100, 10, 80, 22, 1);
+    Make(L"See-through", SS_LEFT, 190, 10, 100, 22, 2);
+    Make(L"Disabled", SS_CENTER | SS_CENTERIMAGE, 10, 40, 80, 22, 1).EnableWindow(FALSE);
+    Make(L"Engraved", SS_CENTER | SS_CENTERIMAGE, 100, 40, 80, 22, 0)
+        .SetRenderMode(RM_DEFAULT | RM_EMBOSSED);
+    Make(kLongText, SS_LEFT | SS_NOTIFY, 190, 40, 100, 40, 1);
+    Make(L"Inputs", SS_BLACKFRAME, 10, 90, 90, 100, 1);
+    Make(L"Clock", SS_BLACKFRAME | SS_RIGHTJUST | 0x8000, 105, 90, 90, 100, 1);
+    Make(L"Sync", SS_BLACKFRAME | SS_CENTERIMAGE, 200, 90, 90, 100, 1, 62, WS_EX_STATICEDGE);
+    Make(L"Rate", SS_RIGHT, 20, 120, 70, 20, 0);
+    Make(L"Word clock", SS_LEFT, 115, 120, 70, 20, 2);
+    for (auto& control : statics_)
+        control->SetRenderMode(control->GetRenderMode());
+    parent.ApplySkinToChildren();
+    statics_[4]->SetRenderMode(RM_DEFAULT | RM_EMBOSSED);
+    MoveTo(230, 75); // scroll the long text a little
+    Tick(100);
+    Tick(100);
+    const auto picture = zk3x::ui::testing::WindowPicture(parent);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "statics.png", *picture));
+}
+
 } // namespace
