@@ -560,6 +560,38 @@ TEST_F(SliderTest, HoverLightsTheChannelAndLeavingClearsTheMessageBar) {
     EXPECT_EQ(Pixel(slider, inside.x, inside.y), slider.Color(COOL_LUM_LIGHTER));
 }
 
+TEST_F(SliderTest, KitMessagesRepaintInTheHandedDownSkinAndAnEraseOrResizeRebuildsAll) {
+    auto& slider = Make<CCoolSliderCtrl>(TBS_VERT | TBS_NOTICKS, RECT{20, 20, 70, 180}, 0, 100, 0);
+    ::SendMessageW(slider, WM_COOL_SETRENDERMODE, 0, 8); // flat
+    EXPECT_EQ(::SendMessageW(slider, WM_COOL_SETCOLOR, COOL_LUM, RGB(9, 99, 199)), 1);
+    Repaint(slider);
+    const RECT channel = Channel(slider);
+    const POINT inside{(channel.left + channel.right) / 2, channel.bottom - 10};
+    EXPECT_EQ(Pixel(slider, inside.x, inside.y), RGB(9, 99, 199));
+    int mode = 0;
+    EXPECT_EQ(::SendMessageW(slider, WM_COOL_GETRENDERMODE, 0, reinterpret_cast<LPARAM>(&mode)), 1);
+    EXPECT_EQ(mode, 8);
+    LayoutRecord record{};
+    EXPECT_EQ(::SendMessageW(slider, WM_COOL_GETLAYOUT, 0, reinterpret_cast<LPARAM>(&record)), 1);
+    EXPECT_EQ(record.flags, COOL_ANCHOR_DEFAULT); // measured at the first paint
+    EXPECT_EQ(record.left, 20);
+    EXPECT_EQ(record.height, 160);
+    EXPECT_EQ(::SendMessageW(slider, WM_COOL_GETBACKGROUND, 0, 0), 0); // a control has none
+
+    // An erasing invalidation drops the buffer: the parent's new picture shows.
+    Fill(state_->background, kSecondBack);
+    ::InvalidateRect(slider, nullptr, TRUE);
+    ui::PumpMessages();
+    EXPECT_EQ(Pixel(slider, 1, 1), kSecondBack);
+
+    // So does a new size, at the new size.
+    Fill(state_->background, kFirstBack);
+    ::SetWindowPos(slider, nullptr, 0, 0, 50, 200, SWP_NOMOVE | SWP_NOZORDER);
+    ui::PumpMessages();
+    EXPECT_EQ(Pixel(slider, 1, 1), kFirstBack);
+    EXPECT_EQ(Pixel(slider, 1, 195), kFirstBack);
+}
+
 // ---- What a person sees ----
 
 // The control panel's appearance: its colours over a gradient background of
