@@ -249,13 +249,14 @@ void BuildControls(Chooser& c) {
         int id;
         int x;
         int y;
-    } fields[] = {{L"Hu&e:", COLOR_HUE, 300, 168},     {L"&Sat:", COLOR_SAT, 300, 192},
-                  {L"&Lum:", COLOR_LUM, 300, 216},     {L"&Red:", COLOR_RED, 366, 168},
-                  {L"&Green:", COLOR_GREEN, 366, 192}, {L"Bl&ue:", COLOR_BLUE, 366, 216}};
+    } fields[] = {{L"Hu&e:", COLOR_HUE, 294, 168},     {L"&Sat:", COLOR_SAT, 294, 192},
+                  {L"&Lum:", COLOR_LUM, 294, 216},     {L"&Red:", COLOR_RED, 362, 168},
+                  {L"&Green:", COLOR_GREEN, 362, 192}, {L"Bl&ue:", COLOR_BLUE, 362, 216}};
     for (const auto& f : fields) {
-        HWND label = AddChild(c, WC_STATICW, f.label, SS_RIGHT, -1, f.x, f.y + 3, 34, 14);
-        HWND edit = AddChild(c, WC_EDITW, L"", WS_TABSTOP | WS_BORDER | ES_NUMBER, f.id, f.x + 36,
-                             f.y, 30, 20);
+        const int labelWidth = f.x < 362 ? 34 : 40;
+        HWND label = AddChild(c, WC_STATICW, f.label, SS_RIGHT, -1, f.x, f.y + 3, labelWidth, 14);
+        HWND edit = AddChild(c, WC_EDITW, L"", WS_TABSTOP | WS_BORDER | ES_NUMBER, f.id,
+                             f.x + labelWidth + 2, f.y, 30, 20);
         if (!c.full) {
             ::ShowWindow(label, SW_HIDE);
             ::ShowWindow(edit, SW_HIDE);
