@@ -287,10 +287,8 @@ void CCoolStatic::PaintText(HDC windowDc, const RECT& client, DWORD style) {
         const RECT textRect{4, 2, client.right - 4, client.bottom - 2};
 
         const wchar_t* measured = text.empty() ? L"X" : text.c_str();
-        const DWORD extent =
-            ::GetTabbedTextExtentW(*dc, measured, text.empty() ? 1 : length, 0, nullptr);
-        const int width = LOWORD(extent);
-        const int lineHeight = HIWORD(extent);
+        const int width =
+            LOWORD(::GetTabbedTextExtentW(*dc, measured, text.empty() ? 1 : length, 0, nullptr));
 
         UINT format = DT_END_ELLIPSIS;
         if ((style & SS_NOPREFIX) != 0)
@@ -307,16 +305,14 @@ void CCoolStatic::PaintText(HDC windowDc, const RECT& client, DWORD style) {
         else if (type == SS_RIGHT)
             format |= DT_RIGHT;
 
-        // Whether the text fits: its height as it will really wrap.
-        int needed = lineHeight;
-        if (width > room) {
+        // Whether the text fits: its height as it really wraps. Only a text
+        // that wraps can overflow; a single line is cut with the ellipsis.
+        if ((format & DT_WORDBREAK) != 0) {
             RECT wrapped{0, 0, room, 0};
-            dc->DrawText(measured, text.empty() ? 1 : length, &wrapped,
-                         (format & ~DT_END_ELLIPSIS) | DT_CALCRECT);
-            needed = wrapped.bottom - wrapped.top;
+            dc->DrawText(text.c_str(), length, &wrapped, (format & ~DT_END_ELLIPSIS) | DT_CALCRECT);
+            if (wrapped.bottom - wrapped.top > client.bottom - 4)
+                m_dwState |= COOL_STATIC_OVERFLOW;
         }
-        if (needed > client.bottom - 4)
-            m_dwState |= COOL_STATIC_OVERFLOW;
 
         RECT r = textRect;
         int saved = 0;
@@ -423,5 +419,5 @@ void CCoolStatic::PaintPlainCaption(CCoolDC& dc, const RECT& client) {
     RECT r = client;
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(Color(IsWindowEnabled() ? COOL_TEXT : COOL_TEXT_DARK));
-    dc.DrawText(text, &r, DT_LEFT | DT_TOP | DT_NOPREFIX);
+    dc.DrawText(text, &r, DT_LEFT | DT_TOP | ((GetStyle() & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0));
 }

@@ -274,9 +274,12 @@ TEST_F(CoolStaticTest, WrappedTextThatFitsDoesNotScroll) {
     CCoolStatic& fits =
         Make(L"Analog In Digital In DAW In", SS_LEFT | SS_NOTIFY, 10, 10, 110, 50, 0);
     CCoolStatic& single = Make(kLongText, SS_LEFT | SS_CENTERIMAGE | SS_NOTIFY, 10, 70, 110, 20, 0);
+    // One line in a control lower than the font: nothing to scroll to.
+    CCoolStatic& low = Make(L"Gain", SS_LEFT | SS_NOTIFY, 10, 100, 110, 10, 0);
     PumpMessages();
     EXPECT_FALSE(fits.TextOverflows());
     EXPECT_FALSE(single.TextOverflows()); // one line, cut with an ellipsis
+    EXPECT_FALSE(low.TextOverflows());
     MoveTo(30, 10 + 45);
     EXPECT_TRUE(fits.IsHovered());
     EXPECT_EQ(fits.ScrollTimer(), 0u);
