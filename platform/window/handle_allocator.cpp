@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace zk3x::window::detail {
 namespace {
@@ -101,6 +102,52 @@ std::optional<ProcessIdentity> OwnerOfHandle(std::uint32_t handle) {
     if (!identity || !IsRunning(*identity))
         return std::nullopt;
     return identity;
+}
+
+namespace {
+
+// Owners by block, for the sends that follow the first: reading the owner
+// record and the process's start time costs more than a send itself.
+struct OwnerCache {
+    std::mutex lock;
+    pid_t pid = 0;
+    std::unordered_map<std::uint32_t, ProcessIdentity> owners;
+};
+
+OwnerCache& Owners() {
+    static OwnerCache& cache = *new OwnerCache;
+    return cache;
+}
+
+} // namespace
+
+std::optional<ProcessIdentity> RememberedOwnerOfHandle(std::uint32_t handle) {
+    const std::uint32_t block = handle >> kBlockBits;
+    auto& cache = Owners();
+    {
+        std::lock_guard guard(cache.lock);
+        if (cache.pid != ::getpid()) { // a forked child starts afresh
+            cache.pid = ::getpid();
+            cache.owners.clear();
+        }
+        auto it = cache.owners.find(block);
+        if (it != cache.owners.end())
+            return it->second;
+    }
+    auto owner = OwnerOfHandle(handle);
+    if (owner) {
+        std::lock_guard guard(cache.lock);
+        if (cache.owners.size() >= 4096) // peers come and go: don't grow for ever
+            cache.owners.clear();
+        cache.owners[block] = *owner;
+    }
+    return owner;
+}
+
+void ForgetOwnerOfHandle(std::uint32_t handle) {
+    auto& cache = Owners();
+    std::lock_guard guard(cache.lock);
+    cache.owners.erase(handle >> kBlockBits);
 }
 
 } // namespace zk3x::window::detail

@@ -17,5 +17,11 @@ namespace zk3x::window::detail {
 std::uint32_t AllocateWindowHandle();
 // The running process that owns the handle's block, if any.
 std::optional<ProcessIdentity> OwnerOfHandle(std::uint32_t handle);
+// The same, remembered from an earlier look without asking again whether
+// the process still runs: for a request whose failure tells that anyway
+// (the receiver checks the handle against its own windows). Whoever finds
+// the owner gone calls ForgetOwnerOfHandle.
+std::optional<ProcessIdentity> RememberedOwnerOfHandle(std::uint32_t handle);
+void ForgetOwnerOfHandle(std::uint32_t handle);
 
 } // namespace zk3x::window::detail

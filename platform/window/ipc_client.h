@@ -1,6 +1,8 @@
 // Requests to another process's socket server, made by the thread that posts
-// or sends. The thread waits for the reply while serving the messages sent to
-// it, so a process that sends back during the request does not deadlock.
+// or sends, over a connection the thread keeps to that process (made again
+// when the process has ended or restarted). The thread waits for the reply
+// while serving the messages sent to it, so a process that sends back during
+// the request does not deadlock.
 #pragma once
 
 #include "platform/base/win_types.h"

@@ -20,13 +20,15 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace zk3x::window::detail {
 namespace {
 
-// One peer's connection. The server thread reads it; replies are written by
-// whichever thread completes a send, so writes and the close are serialised.
+// One peer thread's connection, kept open for all its requests. The server
+// thread reads it; replies are written by whichever thread completes a send,
+// so writes and the close are serialised.
 class Connection {
 public:
     explicit Connection(int fd) : fd_(fd) {}
@@ -46,15 +48,19 @@ public:
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 pollfd p{fd_, POLLOUT, 0};
                 if (::poll(&p, 1, 1000) <= 0)
-                    return; // a peer that doesn't read loses its reply
+                    break; // a peer that doesn't read loses its reply
             } else {
-                return;
+                break;
             }
         }
+        // A reply cut short would garble every frame after it: end the
+        // connection instead (the server thread sees it and closes it).
+        if (!closed_ && written < bytes.size())
+            ::shutdown(fd_, SHUT_RDWR);
     }
 
     void Close() {
-        std::vector<std::weak_ptr<SentMessage>> pending;
+        std::unordered_map<std::uint32_t, std::weak_ptr<SentMessage>> pending;
         {
             std::lock_guard guard(lock_);
             if (closed_)
@@ -64,15 +70,36 @@ public:
             pending.swap(pending_);
         }
         // Nobody waits for these any more.
-        for (auto& weak : pending)
+        for (auto& [id, weak] : pending)
             if (auto message = weak.lock())
                 message->abandoned = true;
     }
 
-    void Track(const std::shared_ptr<SentMessage>& message) {
+    void Track(std::uint32_t id, const std::shared_ptr<SentMessage>& message) {
         std::lock_guard guard(lock_);
-        std::erase_if(pending_, [](const auto& weak) { return weak.expired(); });
-        pending_.push_back(message);
+        // Sends skipped as abandoned never report back: sweep them out here.
+        std::erase_if(pending_, [](const auto& entry) { return entry.second.expired(); });
+        pending_[id] = message;
+    }
+
+    void Forget(std::uint32_t id) {
+        std::lock_guard guard(lock_);
+        pending_.erase(id);
+    }
+
+    // The sender stopped waiting: a send its receiver has not begun is dropped.
+    void Cancel(std::uint32_t id) {
+        std::shared_ptr<SentMessage> message;
+        {
+            std::lock_guard guard(lock_);
+            auto it = pending_.find(id);
+            if (it == pending_.end())
+                return;
+            message = it->second.lock();
+            pending_.erase(it);
+        }
+        if (message)
+            message->abandoned = true;
     }
 
     wire::FrameReader reader;
@@ -81,7 +108,7 @@ private:
     std::mutex lock_;
     int fd_;
     bool closed_ = false;
-    std::vector<std::weak_ptr<SentMessage>> pending_;
+    std::unordered_map<std::uint32_t, std::weak_ptr<SentMessage>> pending_;
 };
 
 void Reply(const std::shared_ptr<Connection>& connection, std::uint32_t id, DWORD error,
@@ -171,14 +198,19 @@ void Serve(const std::shared_ptr<Connection>& connection, wire::Frame frame) {
         const std::uint32_t id = frame.id;
         std::weak_ptr<Connection> weak = connection;
         sent->onDone = [weak, id](LRESULT result, DWORD error) {
-            if (auto c = weak.lock())
+            if (auto c = weak.lock()) {
+                c->Forget(id);
                 Reply(c, id, error, result);
+            }
         };
-        connection->Track(sent);
+        connection->Track(id, sent);
         if (!window->queue->PushSent(sent))
             sent->Complete(0, ERROR_INVALID_WINDOW_HANDLE);
         return;
     }
+    case wire::Kind::Cancel:
+        connection->Cancel(frame.id);
+        return;
     case wire::Kind::Reply:
         break;
     }

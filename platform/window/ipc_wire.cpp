@@ -66,7 +66,7 @@ std::vector<std::byte> Encode(const Frame& frame) {
     if (frame.kind == Kind::Reply) {
         p.U32(frame.reply.error);
         p.U64(static_cast<std::uint64_t>(frame.reply.result));
-    } else {
+    } else if (frame.kind != Kind::Cancel) {
         const Message& m = frame.message;
         p.U32(m.hwnd);
         p.U32(m.message);
@@ -104,7 +104,7 @@ FrameReader::Status FrameReader::Next(Frame* frame) {
     const std::uint32_t id = h.U32();
     if (magic != kMagic || version != kVersion || length > kMaxPayload)
         return Status::Malformed;
-    if (kind != Kind::Reply && !IsMessageKind(kind))
+    if (kind != Kind::Reply && kind != Kind::Cancel && !IsMessageKind(kind))
         return Status::Malformed;
     if (buffer_.size() < kHeaderSize + length)
         return Status::NeedMore;
@@ -119,6 +119,9 @@ FrameReader::Status FrameReader::Next(Frame* frame) {
             return Status::Malformed;
         result.reply.error = p.U32();
         result.reply.result = static_cast<std::int64_t>(p.U64());
+    } else if (kind == Kind::Cancel) {
+        if (length != 0)
+            return Status::Malformed;
     } else {
         if (length < kMessageFixed)
             return Status::Malformed;

@@ -3,7 +3,9 @@
 //
 //   u32 magic "ZKWM"   u16 version   u16 kind   u32 payload length   u32 id
 //
-// all little-endian; the reply to a request carries the request's id. A frame
+// all little-endian; the reply to a request carries the request's id. A
+// connection stays open for the requests that follow, several may be under
+// way on it at once, and their replies may come in any order. A frame
 // that is too long, of an unknown version or kind, or whose payload does not
 // have the size its kind requires is malformed: the receiver closes the
 // connection and goes on serving the others.
@@ -18,7 +20,8 @@
 namespace zk3x::window::wire {
 
 inline constexpr std::uint32_t kMagic = 0x4D574B5Au; // "ZKWM"
-inline constexpr std::uint16_t kVersion = 1;
+// 2: connections are kept, and a sender that stops waiting cancels.
+inline constexpr std::uint16_t kVersion = 2;
 inline constexpr std::size_t kHeaderSize = 16;
 // WM_COPYDATA blocks above this are refused by the sender.
 inline constexpr std::uint32_t kMaxData = 16u << 20;
@@ -30,6 +33,9 @@ enum class Kind : std::uint16_t {
     PostThread = 3, // Message to a thread's queue (hwnd is the thread id)
     Probe = 4,      // does the window exist?
     Reply = 5,
+    // The sender stopped waiting for request `id` (no payload, no reply):
+    // a send not yet begun is dropped.
+    Cancel = 6,
 };
 
 // Flags of a Message.
@@ -55,7 +61,7 @@ struct Reply {
 struct Frame {
     Kind kind = Kind::Reply;
     std::uint32_t id = 0;
-    Message message; // Send, Post, PostThread, Probe
+    Message message; // Send, Post, PostThread, Probe (Cancel has none)
     Reply reply;     // Reply
 };
 

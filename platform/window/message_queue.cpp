@@ -29,10 +29,25 @@ std::optional<ProcessIdentity> RemoteOwner(HWND hwnd) {
     const auto handle = HandleValue(hwnd);
     if (handle == 0)
         return std::nullopt;
-    auto owner = OwnerOfHandle(handle);
+    auto owner = RememberedOwnerOfHandle(handle);
     if (!owner || owner->pid == ::getpid())
         return std::nullopt; // ours, but gone
     return owner;
+}
+
+// A request about a window of another process. The owner may be remembered
+// from an earlier send; when the process that answers doesn't know the
+// window, the owner is looked up afresh and asked once more if it changed.
+RemoteOutcome RemoteWindowRequest(HWND hwnd, const ProcessIdentity& owner, wire::Kind kind,
+                                  const wire::Message& m, std::optional<TimePoint> deadline) {
+    auto outcome = RemoteRequest(owner, kind, m, deadline);
+    if (outcome.error != ERROR_INVALID_WINDOW_HANDLE)
+        return outcome;
+    ForgetOwnerOfHandle(HandleValue(hwnd));
+    auto current = OwnerOfHandle(HandleValue(hwnd));
+    if (current && current->pid != ::getpid() && *current != owner)
+        outcome = RemoteRequest(*current, kind, m, deadline);
+    return outcome;
 }
 
 BOOL Fail(DWORD error) {
@@ -138,7 +153,8 @@ BOOL PostCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
-    const auto outcome = RemoteRequest(*owner, wire::Kind::Post, m, Now() + kPostTimeout);
+    const auto outcome =
+        RemoteWindowRequest(hwnd, *owner, wire::Kind::Post, m, Now() + kPostTimeout);
     return outcome.error == 0 ? TRUE : Fail(outcome.error);
 }
 
@@ -215,7 +231,7 @@ bool SendCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flag
     } else if (CarriesPointers(message, wParam, lParam)) {
         return Fail(ERROR_INVALID_PARAMETER), false;
     }
-    const auto outcome = RemoteRequest(*owner, wire::Kind::Send, m, deadline);
+    const auto outcome = RemoteWindowRequest(hwnd, *owner, wire::Kind::Send, m, deadline);
     if (outcome.error != 0)
         return Fail(outcome.error), false;
     *result = outcome.result;

@@ -189,8 +189,79 @@ TEST_F(CrossProcessTest, SendTimesOutOnABusyReceiver) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
 }
 
+TEST_F(CrossProcessTest, ASendGivenUpBeforeItBeganIsDroppedAndLateRepliesConfuseNothing) {
+    DWORD_PTR result = 0;
+    // The peer sleeps in the first; the second waits behind it and is given up.
+    EXPECT_FALSE(SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 3, 400, 0, SMTO_NORMAL, 50, &result));
+    char byte = 1;
+    COPYDATASTRUCT dropped{4, 1, &byte};
+    EXPECT_FALSE(SendMessageTimeoutA(peer_.Hwnd(), WM_COPYDATA, 4,
+                                     reinterpret_cast<LPARAM>(&dropped), SMTO_NORMAL, 50, &result));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    COPYDATASTRUCT kept{5, 1, &byte};
+    // The sleeper's late reply arrives first on the same connection.
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_COPYDATA, 5, reinterpret_cast<LPARAM>(&kept)), 5000001);
+    EXPECT_EQ(peer_.Line(), "copydata 5 1 1");
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 7, 0), 14);
+}
+
+TEST_F(CrossProcessTest, ASendServedWhileWaitingMaySendToThePeerAgain) {
+    HWND mine = CreateRecorder(L"client");
+    LRESULT inner = 0;
+    Recorder::Instance().SetHandler([&](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_COPYDATA)
+            return false;
+        // The peer is inside its procedure, waiting for us: it serves this.
+        inner = SendMessageA(peer_.Hwnd(), WM_USER + 1, 50, 0);
+        *r = 40;
+        return true;
+    });
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
+    EXPECT_EQ(inner, 100);
+    DestroyWindow(mine);
+}
+
+TEST_F(CrossProcessTest, ThreadsSendToOnePeerAtOnce) {
+    constexpr int kThreads = 6, kSends = 200;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kSends; ++i) {
+                const WPARAM value = static_cast<WPARAM>(t * 100000 + i);
+                DWORD_PTR result = 0;
+                if (!SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 1, value, 0, SMTO_NORMAL, 5000,
+                                         &result) ||
+                    result != value * 2)
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+TEST_F(CrossProcessTest, ConnectionsToEndedPeersAreLetGo) {
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 1, 0), 2);
+    peer_.Kill();
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        Peer other("short-lived");
+        ASSERT_NE(other.Hwnd(), nullptr);
+        EXPECT_EQ(SendMessageA(other.Hwnd(), WM_USER + 1, 3, 0), 6);
+    }
+    EXPECT_LE(OpenDescriptors(), before + 1); // at most the last one, until the next connection
+}
+
 TEST_F(CrossProcessTest, SendToAKilledProcessFailsAtOnce) {
     const HWND hwnd = peer_.Hwnd();
+    EXPECT_EQ(SendMessageA(hwnd, WM_USER + 1, 1, 0), 2); // a connection to it is kept
     peer_.Kill();
     SetLastError(0);
     const auto start = std::chrono::steady_clock::now();

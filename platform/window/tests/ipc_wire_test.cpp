@@ -65,6 +65,7 @@ TEST(IpcWireTest, MalformedFramesAreRecognised) {
         {"data length disagrees", [](auto& b) { Put32(b, wire::kHeaderSize + 36, 5); }},
         {"data without the flag", [](auto& b) { Put32(b, wire::kHeaderSize + 24, 0); }},
         {"reply of the wrong size", [](auto& b) { b[6] = std::byte{5}; }},
+        {"cancel with a payload", [](auto& b) { b[6] = std::byte{6}; }},
     };
     for (const auto& c : cases) {
         auto bytes = wire::Encode(SampleSend());
@@ -74,6 +75,17 @@ TEST(IpcWireTest, MalformedFramesAreRecognised) {
         wire::Frame frame;
         EXPECT_EQ(reader.Next(&frame), wire::FrameReader::Status::Malformed) << c.name;
     }
+    wire::Frame cancel;
+    cancel.kind = wire::Kind::Cancel;
+    cancel.id = 9;
+    wire::FrameReader reader;
+    reader.Append(wire::Encode(cancel));
+    wire::Frame read;
+    ASSERT_EQ(reader.Next(&read), wire::FrameReader::Status::Ready);
+    EXPECT_EQ(read.kind, wire::Kind::Cancel);
+    EXPECT_EQ(read.id, 9u);
+    EXPECT_TRUE(reader.Empty());
+
     wire::FrameReader partial;
     auto bytes = wire::Encode(SampleSend());
     partial.Append(std::span<const std::byte>(bytes.data(), bytes.size() - 1));
