@@ -366,3 +366,34 @@ TEST(Menu, TheMouseOpensASubMenuAndChoosesInIt) {
 
 } // namespace
 } // namespace zk3x::controls::item_testing
+
+namespace zk3x::controls::item_testing {
+namespace {
+
+// The tray menu of a sheet hidden in the notification area: the owner is
+// not shown, the menu is, and the owner still gets the command.
+TEST(Menu, AHiddenOwnerStillGetsTheCommandOfItsMenu) {
+    ItemParent owner;
+    ShowWindow(owner.hwnd(), SW_HIDE);
+    ui::testing::PumpMessages();
+    HMENU menu = TrayMenu();
+    bool shown = false;
+    WhileTracking during([&] {
+        HWND window = TrackedMenuWindow(0);
+        shown = IsWindowVisible(window) != FALSE;
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        const POINT first{rect.left + 30, rect.top + 8};
+        ui::testing::MouseMove(first);
+        ui::testing::MouseButton(1, true, first);
+        ui::testing::MouseButton(1, false, first);
+    });
+    EXPECT_TRUE(
+        TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, 700, 500, 0, owner.hwnd(), nullptr));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CommandsPosted(owner.hwnd(), WM_COMMAND), std::vector<UINT>{kShowHide});
+    DestroyMenu(menu);
+}
+
+} // namespace
+} // namespace zk3x::controls::item_testing
