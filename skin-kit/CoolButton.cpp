@@ -97,7 +97,12 @@ LRESULT CCoolButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
     case BM_SETCHECK:
     case BM_SETSTATE:
-    case WM_UPDATEUISTATE: {
+    case WM_UPDATEUISTATE:
+    // The standard button draws these at once too: a dialog moving its
+    // default look, a new font or image would show its face otherwise.
+    case BM_SETSTYLE:
+    case WM_SETFONT:
+    case BM_SETIMAGE: {
         const LRESULT result = hidden();
         Invalidate(TRUE);
         return result;

@@ -492,6 +492,16 @@ TEST_F(CoolButtonTest, StandardProcedurePaintsNothingAndTheKitPaintsAfter) {
     EXPECT_EQ(ClientPixel(box, 30, 3), before); // nothing drawn yet
     PumpMessages();
     EXPECT_EQ(ClientPixel(box, 30, 3), box.Color(COOL_LUM_LIGHTER));
+
+    // A dialog moving its default look, a new font: the same.
+    CCoolButton& push = Make(L"OK", BS_PUSHBUTTON, 60, 10, 60, 30);
+    PumpMessages();
+    const COLORREF face = ClientPixel(push, 5, 5);
+    push.SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    push.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(CCoolAddOn::BoldFont()), TRUE);
+    EXPECT_EQ(ClientPixel(push, 5, 5), face);
+    EXPECT_EQ(push.GetStyle() & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_NE(push.GetStyle() & WS_VISIBLE, 0u);
 }
 
 TEST_F(CoolButtonTest, KitMessagesAnswerOneAndTheLayoutIsMeasuredAtTheFirstPaint) {
