@@ -1,0 +1,132 @@
+// ZK3XAsio started as a program, as the control panel or a user starts it:
+// in the folder that holds the skin pictures, one panel at a time, a picture
+// of its dialog with and without its background picture.
+#include "AsioCPL/tests/AsioTestSupport.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+#include "platform/window/window_messages.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+namespace asio_test {
+namespace {
+
+constexpr const wchar_t* kTitle = L"ZK31/ZK32 ASIO";
+
+fs::path SkinFolder() {
+    return ZK3X_SHARE_DIR_FOR_TESTS;
+}
+
+// The panel's dialog as the window registry shows it to every process of the
+// user, waited for.
+HWND FindDialog(pid_t of, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        if (HWND hwnd = ::FindWindowW(nullptr, kTitle)) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(hwnd, &pid);
+            if (static_cast<pid_t>(pid) == of)
+                return hwnd;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return nullptr;
+}
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels; // 0xRRGGBB
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+bool ReadPng(const fs::path& path, Png* out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+    for (auto& p : pixels)
+        p &= 0x00FFFFFFu;
+    out->width = static_cast<int>(image.width);
+    out->height = static_cast<int>(image.height);
+    out->pixels = std::move(pixels);
+    return true;
+}
+
+class AsioProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"ZK3XAsio", "ZK3xService", "zk3xctl"})
+            if (!fs::exists(BinDir() / program))
+                GTEST_SKIP() << program << " is not built in " << BinDir();
+        scratch_.Set("ZK3X_UI", "headless");
+    }
+
+    bool StartPanel(Process& panel, const std::string& name,
+                    const std::vector<std::string>& args = {},
+                    const fs::path& program = BinDir() / "ZK3XAsio") {
+        return panel.Start(scratch_, program, args, SkinFolder(), Output(name));
+    }
+    fs::path Output(const std::string& name) const { return scratch_.Root() / (name + ".txt"); }
+
+    Scratch scratch_;
+};
+
+TEST_F(AsioProgramTest, ANewerStartClosesTheOpenDialogAndShowsItsOwn) {
+    Server server(scratch_);
+    ASSERT_TRUE(server.Start());
+    RunTool(scratch_, "zk3xctl", {"sim", "requests", "--clear"});
+
+    Process first, second;
+    // The control panel passes an argument; it means nothing.
+    ASSERT_TRUE(StartPanel(first, "first", {"-asio"}));
+    HWND older = FindDialog(first.Pid());
+    ASSERT_NE(older, nullptr) << ReadFile(Output("first"));
+
+    ASSERT_TRUE(StartPanel(second, "second"));
+    EXPECT_EQ(first.Wait(10s), 0) << ReadFile(Output("first"));
+    HWND newer = FindDialog(second.Pid());
+    ASSERT_NE(newer, nullptr) << ReadFile(Output("second"));
+    EXPECT_TRUE(second.Running());
+
+    // Closed as the next start would close it: no size is sent.
+    ::PostMessageW(newer, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(second.Wait(10s), 0) << ReadFile(Output("second"));
+    EXPECT_TRUE(BufferSets(scratch_).empty());
+    EXPECT_EQ(ReadFile(Output("first")), "");
+    EXPECT_EQ(ReadFile(Output("second")), "");
+}
+
+TEST_F(AsioProgramTest, SnapshotOfTheDialogWithAndWithoutItsBackgroundPicture) {
+    Server server(scratch_);
+    ASSERT_TRUE(server.Start());
+    const fs::path plainFolder = scratch_.Root() / "no-pictures";
+    fs::create_directories(plainFolder);
+    std::vector<Png> pictures;
+    for (const fs::path& folder : {SkinFolder(), plainFolder}) {
+        const fs::path png = scratch_.Root() / (folder.filename().string() + ".png");
+        scratch_.Set("ZK3X_SNAPSHOT", png.string());
+        Process panel;
+        ASSERT_TRUE(panel.Start(scratch_, BinDir() / "ZK3XAsio", {}, folder, Output("panel")));
+        ASSERT_EQ(panel.Wait(20s), 0) << ReadFile(Output("panel"));
+        Png picture;
+        ASSERT_TRUE(ReadPng(png, &picture)) << png;
+        pictures.push_back(std::move(picture));
+    }
+    // 136 x 85 dialog units at 6 x 13 base units is a client of 204 x 138,
+    // in the frame and caption.
+    for (const Png& p : pictures) {
+        EXPECT_GE(p.width, 204);
+        EXPECT_GE(p.height, 138);
+    }
+    EXPECT_EQ(pictures[0].width, pictures[1].width) << "the picture does not resize the dialog";
+    EXPECT_EQ(pictures[0].height, pictures[1].height);
+    EXPECT_EQ(ReadFile(Output("panel")), "");
+}
+
+} // namespace
+} // namespace asio_test
