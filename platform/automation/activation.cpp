@@ -5,19 +5,24 @@
 #include "platform/automation/unix_socket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
 namespace zk3x::automation {
 namespace {
 
+// These outlive static destruction: a reaper thread may still finish while
+// the process exits.
 std::mutex& Lock() {
-    static std::mutex lock;
+    static auto& lock = *new std::mutex;
     return lock;
 }
 
@@ -26,21 +31,59 @@ ActivationLimits& Limits() {
     return limits;
 }
 
-std::vector<pid_t>& Started() {
-    static std::vector<pid_t> pids;
-    return pids;
+// A server this process started: a thread of its own waits for exactly that
+// pid, so it is collected the moment it ends (no zombie for the rest of the
+// client's life) and a SIGCHLD handler or wait of the client for its own
+// children is not disturbed.
+struct StartedServer {
+    explicit StartedServer(pid_t p) : pid(p) {}
+    const pid_t pid;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> watched{false}; // by a reaper thread; else ReapStartedServers polls
+};
+
+std::vector<std::shared_ptr<StartedServer>>& Started() {
+    static auto& started = *new std::vector<std::shared_ptr<StartedServer>>;
+    return started;
+}
+
+void Forget(const std::shared_ptr<StartedServer>& server) {
+    server->ended = true;
+    std::lock_guard guard(Lock());
+    std::erase(Started(), server);
+}
+
+void WatchUntilItEnds(const std::shared_ptr<StartedServer>& server) {
+    try {
+        std::thread([server] {
+            int status = 0;
+            // ECHILD: someone else collected it (the client's own wait for
+            // any child); it has ended all the same.
+            while (::waitpid(server->pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            Forget(server);
+        }).detach();
+        server->watched = true;
+    } catch (const std::system_error&) {
+        // No thread to spare: the next activation or release collects it.
+    }
 }
 
 // True while the process runs; reaps it when it has ended.
-bool StillRunning(pid_t pid) {
+bool StillRunning(const std::shared_ptr<StartedServer>& server) {
+    if (server->ended)
+        return false;
+    if (server->watched)
+        return true;
     int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    const pid_t r = ::waitpid(server->pid, &status, WNOHANG);
     if (r == 0)
         return true;
-    std::lock_guard guard(Lock());
-    std::erase(Started(), pid);
+    Forget(server);
     return false;
 }
+
+std::shared_ptr<StartedServer> Spawn(const std::vector<std::string>& args);
 
 } // namespace
 
@@ -55,9 +98,16 @@ void SetActivationLimits(const ActivationLimits& limits) {
 }
 
 int SpawnDetached(const std::vector<std::string>& args) {
+    const auto server = Spawn(args);
+    return server ? server->pid : -1;
+}
+
+namespace {
+
+std::shared_ptr<StartedServer> Spawn(const std::vector<std::string>& args) {
     if (args.empty()) {
         errno = ENOENT;
-        return -1;
+        return nullptr;
     }
     // Everything the child needs is made before fork: after it only
     // async-signal-safe calls are allowed.
@@ -67,14 +117,14 @@ int SpawnDetached(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return -1;
+        return nullptr;
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
         errno = error;
-        return -1;
+        return nullptr;
     }
     if (pid == 0) {
         ::setsid();
@@ -106,23 +156,27 @@ int SpawnDetached(const std::vector<std::string>& args) {
     if (n == static_cast<ssize_t>(sizeof error)) {
         ::waitpid(pid, nullptr, 0);
         errno = error;
-        return -1;
+        return nullptr;
     }
+    auto server = std::make_shared<StartedServer>(pid);
     {
         std::lock_guard guard(Lock());
-        Started().push_back(pid);
+        Started().push_back(server);
     }
-    return pid;
+    WatchUntilItEnds(server);
+    return server;
 }
 
+} // namespace
+
 void ReapStartedServers() {
-    std::vector<pid_t> pids;
+    std::vector<std::shared_ptr<StartedServer>> servers;
     {
         std::lock_guard guard(Lock());
-        pids = Started();
+        servers = Started();
     }
-    for (pid_t pid : pids)
-        StillRunning(pid);
+    for (const auto& server : servers)
+        StillRunning(server);
 }
 
 UniqueFd ConnectOrStart(const CLSID& clsid, std::span<const std::vector<std::string>> commands,
@@ -134,15 +188,15 @@ UniqueFd ConnectOrStart(const CLSID& clsid, std::span<const std::vector<std::str
         status = status::kOk;
         return fd;
     }
-    pid_t pid = -1;
+    std::shared_ptr<StartedServer> started;
     for (const auto& command : commands) {
-        pid = SpawnDetached(command);
-        if (pid > 0)
+        started = Spawn(command);
+        if (started)
             break;
         Log("cannot start " + (command.empty() ? std::string("(nothing)") : command[0]) + ": " +
             std::strerror(errno));
     }
-    if (pid <= 0) {
+    if (!started) {
         status = commands.empty() ? status::kClassNotRegistered : status::kServerExecFailure;
         return {};
     }
@@ -155,7 +209,7 @@ UniqueFd ConnectOrStart(const CLSID& clsid, std::span<const std::vector<std::str
             return fd;
         }
         const auto now = Clock::now();
-        if (!exited && !StillRunning(pid)) {
+        if (!exited && !StillRunning(started)) {
             exited = true;
             giveUp = std::min(deadline, now + limits.graceAfterExit);
         }

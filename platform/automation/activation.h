@@ -38,9 +38,12 @@ UniqueFd ConnectOrStart(const CLSID& clsid, std::span<const std::vector<std::str
 
 // Starts a detached process (own session, standard streams on /dev/null, no
 // inherited descriptors). Returns its pid, or -1 with errno from the exec.
+// The process is collected as soon as it ends, by a thread that waits for
+// that pid alone.
 int SpawnDetached(const std::vector<std::string>& argv);
 
-// Collects started servers that have ended, so none stays a zombie.
+// Collects started servers that have ended; needed only where no thread
+// could be made to wait for them.
 void ReapStartedServers();
 
 } // namespace zk3x::automation

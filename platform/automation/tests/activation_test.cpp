@@ -137,6 +137,42 @@ TEST_F(ActivationTest, CreationStartsTheRegisteredServerOnceAndItEndsWithItsLast
     EXPECT_FALSE(std::filesystem::exists(ServerSocketPath(kTestClsid)));
 }
 
+// False once the process has ended and been collected (a zombie still has
+// its /proc entry).
+bool WaitUntilCollected(pid_t pid) {
+    const auto entry = "/proc/" + std::to_string(pid);
+    const auto end = Clock::now() + 5s;
+    while (std::filesystem::exists(entry) && Clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    return !std::filesystem::exists(entry);
+}
+
+TEST_F(ActivationTest, StartedServersThatEndAreCollectedWhileTheClientLives) {
+    // The client's own child: its exit status stays the client's to collect.
+    const pid_t own = ::fork();
+    ASSERT_GE(own, 0);
+    if (own == 0)
+        ::_exit(7);
+
+    RegisterWith();
+    DispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch(kTestProgId));
+    const auto released = static_cast<pid_t>(PidOf(d));
+    d.ReleaseDispatch(); // its last object: the server ends
+    EXPECT_TRUE(WaitUntilCollected(released)) << "a server that ended is left a zombie";
+    ASSERT_TRUE(d.CreateDispatch(kTestProgId));
+    const auto killed = static_cast<pid_t>(PidOf(d));
+    ::kill(killed, SIGKILL);
+    EXPECT_TRUE(WaitUntilCollected(killed)) << "a killed server is left a zombie";
+    const pid_t failed = SpawnDetached({server_.native(), "/Automation", "--exit", "3"});
+    ASSERT_GT(failed, 0);
+    EXPECT_TRUE(WaitUntilCollected(failed)) << "a server that could not start is left a zombie";
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(own, &status, 0), own);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
 TEST_F(ActivationTest, AnUnregisteredClassIsStartedFromBesideTheProgram) {
     DispatchDriver d;
     EXPECT_FALSE(d.CreateDispatch(kTestProgId));
