@@ -175,6 +175,10 @@ LRESULT CCoolEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS: {
         const LRESULT r = zk3x::skin::WithoutVisible(m_hWnd, standard);
         m_bFocus = message == WM_SETFOCUS;
+        // The capture that watched the hover goes with it; kept, it would
+        // take every later click, since only a hovered edit lets it go.
+        if (m_bHover && ::GetCapture() == m_hWnd && (::GetKeyState(VK_LBUTTON) & 0x8000) == 0)
+            ::ReleaseCapture();
         m_bHover = FALSE;
         zk3x::skin::RefreshControl(m_hWnd);
         return r;

@@ -137,6 +137,16 @@ TEST_F(CoolEditListTest, AnEditsHelpComesWithTheMouseAndGoesWithIt) {
     ASSERT_EQ(kit_test::g_bar.size(), 2u);
     EXPECT_TRUE(kit_test::g_bar[1].cleared());
     EXPECT_NE(::GetCapture(), readOnly.m_hWnd);
+
+    // A focus change while the mouse is over the edit ends the hover and
+    // gives the mouse back.
+    zk3x::ui::testing::MouseMove(kit_test::CentreOnScreen(edit.m_hWnd));
+    PumpMessages();
+    ASSERT_EQ(::GetCapture(), edit.m_hWnd);
+    readOnly.SetFocus();
+    PumpMessages();
+    EXPECT_FALSE(edit.IsHovering());
+    EXPECT_EQ(::GetCapture(), nullptr);
 }
 
 TEST_F(CoolEditListTest, DeletingAListsItemsClearsItsPictureBeforeTheNextDrawing) {
