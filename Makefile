@@ -33,6 +33,18 @@ test: compile
 run: compile
 	@sh tools/run.sh $(BUILD_DIR)
 
+# The server as `make run` starts it, then the ASIO latency panel in the
+# folder the programs run in (it loads its background picture from there).
+# Closing the panel ends the server it started; one that ran already stays.
+run-asio: compile
+	@top="$(abspath $(BUILD_DIR))"; \
+	sh tools/run.sh "$$top" & run=$$!; \
+	i=0; while [ $$i -lt 100 ] && ! "$$top/bin/zk3xctl" sim units >/dev/null 2>&1; do \
+	    sleep 0.1; i=$$((i + 1)); done; \
+	(cd "$$top/share/zk3x" && "$$top/bin/ZK3XAsio"); \
+	if kill -0 $$run 2>/dev/null; then "$$top/bin/zk3xctl" terminate >/dev/null 2>&1 || true; fi; \
+	wait $$run || true
+
 clean:
 	rm -rf $(BUILD_DIR)
 
