@@ -45,7 +45,7 @@ std::wstring CAsioCPLDlg::BufferText(std::uint32_t samples) {
     return zk3x::framework::FormatString(L"Buffer: %d Samples", static_cast<int>(samples));
 }
 
-CAsioCPLDlg::CAsioCPLDlg(CWnd* parent) : AsioDialogBase(IDD, parent) {}
+CAsioCPLDlg::CAsioCPLDlg(CWnd* parent) : CCoolDialog(IDD, parent) {}
 
 CAsioCPLDlg::~CAsioCPLDlg() {
     service.ReleaseDispatch();
@@ -54,7 +54,7 @@ CAsioCPLDlg::~CAsioCPLDlg() {
 }
 
 void CAsioCPLDlg::DoDataExchange(CDataExchange* dx) {
-    AsioDialogBase::DoDataExchange(dx);
+    CCoolDialog::DoDataExchange(dx);
     DDX_Control(dx, IDC_BUFFER, bufferText);
     DDX_Control(dx, IDC_SLIDER, slider);
     DDX_Control(dx, IDOK, okButton);
@@ -64,7 +64,7 @@ void CAsioCPLDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CAsioCPLDlg::OnInitDialog() {
-    AsioDialogBase::OnInitDialog();
+    CCoolDialog::OnInitDialog();
 
     SetWindowText(zk3x::framework::LoadResourceString(IDS_TITLE).c_str());
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -146,7 +146,7 @@ BOOL CAsioCPLDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnSelchangeLatency();
         return TRUE;
     }
-    return AsioDialogBase::OnCommand(wParam, lParam);
+    return CCoolDialog::OnCommand(wParam, lParam);
 }
 
 void CAsioCPLDlg::OnSelchangeLatency() {
@@ -163,7 +163,7 @@ void CAsioCPLDlg::OnHScroll(UINT code, UINT position, CWnd* scrollBar) {
     // and takes no part.
     if (scrollBar != nullptr && scrollBar->m_hWnd == slider.m_hWnd)
         return;
-    AsioDialogBase::OnHScroll(code, position, scrollBar);
+    CCoolDialog::OnHScroll(code, position, scrollBar);
 }
 
 void CAsioCPLDlg::OnOK() {
@@ -174,9 +174,9 @@ void CAsioCPLDlg::OnOK() {
             // Not reported: the dialog closes either way.
         }
     }
-    AsioDialogBase::OnOK();
+    CCoolDialog::OnOK();
 }
 
 void CAsioCPLDlg::OnCancel() {
-    AsioDialogBase::OnCancel();
+    CCoolDialog::OnCancel();
 }

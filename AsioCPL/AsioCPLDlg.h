@@ -8,36 +8,22 @@
 #pragma once
 
 #include "platform/automation/dispatch_driver.h"
-#include "platform/ui/framework/controls.h"
-#include "platform/ui/framework/dialog.h"
-#include "skin-kit/CoolAddOn.h"
+#include "skin-kit/CoolButton.h"
+#include "skin-kit/CoolComboBox.h"
+#include "skin-kit/CoolDialog.h"
+#include "skin-kit/CoolSliderCtrl.h"
+#include "skin-kit/CoolStatic.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-// The kit's dialog and controls are still being written; until they land
-// the panel stands on the framework's plain classes with the skin add-on
-// mixed into the dialog, so the colours and mode are kept all the same.
-class CAsioPlainDialog : public CDialog, public CCoolAddOn {
-public:
-    explicit CAsioPlainDialog(UINT templateId, CWnd* parent = nullptr)
-        : CDialog(templateId, parent) {}
-    BOOL SetBackgroundImage(const wchar_t*, BOOL) { return FALSE; }
-    CoolWindowKind GetCoolWindowKind() const override { return CoolWindowKind::Dialog; }
-};
-using AsioDialogBase = CAsioPlainDialog;
-using AsioStatic = CStatic;
-using AsioSlider = CSliderCtrl;
-using AsioButton = CButton;
-using AsioComboBox = CComboBox;
 
 struct LatencyChoice {
     std::uint32_t microseconds; // the buffer duration handed to the driver
     const wchar_t* text;        // the latency the user sees
 };
 
-class CAsioCPLDlg : public AsioDialogBase {
+class CAsioCPLDlg : public CCoolDialog {
 public:
     static constexpr UINT IDD = 102;
     static constexpr UINT IDS_TITLE = 129;
@@ -92,12 +78,12 @@ private:
     void ReportServiceError(const std::string& source, const std::string& description);
     void ApplySkin();
 
-    AsioStatic bufferText;
-    AsioSlider slider;
-    AsioButton okButton;
-    AsioButton cancelButton;
-    AsioComboBox latencyList;
-    AsioButton frameBox;
+    CCoolStatic bufferText;
+    CCoolSliderCtrl slider;
+    CCoolButton okButton;
+    CCoolButton cancelButton;
+    CCoolComboBox latencyList;
+    CCoolButton frameBox;
     zk3x::automation::DispatchDriver service;
     std::uint32_t stepSize = 0;
     std::uint32_t initialSize = 0;

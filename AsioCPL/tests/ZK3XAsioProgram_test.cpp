@@ -125,6 +125,14 @@ TEST_F(AsioProgramTest, SnapshotOfTheDialogWithAndWithoutItsBackgroundPicture) {
     }
     EXPECT_EQ(pictures[0].width, pictures[1].width) << "the picture does not resize the dialog";
     EXPECT_EQ(pictures[0].height, pictures[1].height);
+    // The picture shows behind the controls; without it the kit's own
+    // gradient does.
+    if (pictures[0].pixels.size() == pictures[1].pixels.size()) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < pictures[0].pixels.size(); ++i)
+            differing += pictures[0].pixels[i] != pictures[1].pixels[i];
+        EXPECT_GT(differing, pictures[0].pixels.size() / 4);
+    }
     EXPECT_EQ(ReadFile(Output("panel")), "");
 }
 
