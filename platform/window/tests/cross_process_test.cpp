@@ -275,6 +275,20 @@ TEST_F(CrossProcessTest, SendToAKilledProcessFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
+TEST_F(CrossProcessTest, ASendFailsAtOnceWhenItsReceiverIsKilledMeanwhile) {
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 1, 0), 2);
+    std::thread killer([this] {
+        std::this_thread::sleep_for(100ms);
+        ::kill(peer_.Pid(), SIGKILL);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 3, 3000, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    killer.join();
+}
+
 int ConnectTo(pid_t pid) {
     const auto path = zk3x::base::RuntimeDir() / "windows" / (std::to_string(pid) + ".sock");
     sockaddr_un address{};
