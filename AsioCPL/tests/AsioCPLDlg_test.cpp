@@ -245,7 +245,10 @@ TEST_F(AsioDialogWithServer, OkWithoutAChangeAndCancelAfterAChoiceSendNothing) {
 
 TEST_F(AsioDialogWithServer, BufferTheDriverRejectsLeavesTheListEmpty) {
     // The server answers the query with a failure when the driver does.
-    ASSERT_EQ(RunTool(scratch_, "zk3xctl", {"sim", "fail", "static", "GET_BUFFER", "31", "5"}), 0);
+    std::string out;
+    ASSERT_EQ(
+        RunTool(scratch_, "zk3xctl", {"sim", "fail", "static", "GET_BUFFER", "31", "5"}, &out), 0)
+        << out;
     CAsioCPLDlg dialog;
     const INT_PTR result =
         Run(dialog,

@@ -184,7 +184,10 @@ public:
         for (int i = 0; i < 400; ++i) {
             if (!process_.Running())
                 return false;
-            if (RunTool(scratch_, "zk3xctl", {"devices"}) == 0)
+            // Serving both the automation calls and the simulator's
+            // control socket.
+            if (RunTool(scratch_, "zk3xctl", {"devices"}) == 0 &&
+                RunTool(scratch_, "zk3xctl", {"sim", "units"}) == 0)
                 return true;
             std::this_thread::sleep_for(25ms);
         }
