@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "skin-kit/CoolColors.h"
+#include "skin-kit/CoolMessages.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -202,6 +203,15 @@ TEST_F(AsioDialogWithServer, OpensOnTheDriversBufferSkinnedAndOnTop) {
              EXPECT_EQ(dialog.Color(COOL_PEAK_HIGH), 0xFFC42Fu);
              EXPECT_EQ(dialog.GetRenderMode(), 9);
              EXPECT_NE(dialog.GetIcon(FALSE), nullptr);
+             EXPECT_NE(dialog.GetIcon(FALSE), dialog.GetIcon(TRUE)) << "its own small icon";
+             // Handed down to the kit controls.
+             COLORREF listBack = 0;
+             ::SendMessageW(combo, WM_COOL_GETCOLOR, COOL_BACK,
+                            reinterpret_cast<LPARAM>(&listBack));
+             EXPECT_EQ(listBack, 0x413938u);
+             int listMode = 0;
+             ::SendMessageW(combo, WM_COOL_GETRENDERMODE, 0, reinterpret_cast<LPARAM>(&listMode));
+             EXPECT_EQ(listMode, 9);
              checked = true;
          },
          Press(dialog, IDCANCEL)});
