@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace asio_test {
 namespace {
@@ -270,6 +271,36 @@ TEST_F(AsioDialogWithServer, BufferTheDriverRejectsLeavesTheListEmpty) {
              Press(dialog, IDOK)});
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(BufferSets(scratch_).empty());
+}
+
+TEST_F(AsioDialogWithServer, AServerLostWhileOpeningIsReportedAndTheDialogGoesOnWithout) {
+    // The buffer query waits in the driver until the server is gone.
+    ASSERT_EQ(RunTool(scratch_, "zk3xctl", {"sim", "hold", "static", "GET_BUFFER"}), 0);
+    std::thread crash([this] {
+        std::this_thread::sleep_for(300ms);
+        server_.Kill();
+    });
+    CAsioCPLDlg dialog;
+    std::wstring boxText;
+    const INT_PTR result = Run(
+        dialog, {[&] {
+                     HWND box = ::GetActiveWindow();
+                     ASSERT_NE(box, dialog.m_hWnd);
+                     boxText = TextOf(::GetDlgItem(box, zk3x::dialogs::kMessageBoxTextId));
+                     ui::Key(VK_RETURN, true);
+                     ui::Key(VK_RETURN, false);
+                 },
+                 [&] {
+                     EXPECT_FALSE(dialog.IsConnected());
+                     EXPECT_EQ(Selection(dialog), 0);
+                     EXPECT_EQ(TextOf(Item(dialog, CAsioCPLDlg::IDC_BUFFER)), L"Buffer: 0 Samples");
+                 },
+                 Press(dialog, IDOK)});
+    crash.join();
+    // What the broken connection says, not the creation failure's text.
+    EXPECT_FALSE(boxText.empty());
+    EXPECT_NE(boxText, L"unknown error");
+    EXPECT_EQ(result, IDOK);
 }
 
 // ---- No server to be had ----

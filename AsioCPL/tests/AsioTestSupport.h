@@ -193,6 +193,12 @@ public:
         }
         return false;
     }
+    // Ends it at once, as a crash would.
+    void Kill() {
+        if (process_.Running())
+            ::kill(process_.Pid(), SIGKILL);
+        process_.Wait(5s);
+    }
     void Stop() {
         if (!process_.Running())
             return;
