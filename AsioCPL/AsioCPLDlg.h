@@ -33,8 +33,7 @@ public:
     static constexpr int IDC_SLIDER = 1025;
     static constexpr int IDC_BUFFER = 1026;
 
-    // The latency is the buffer duration plus what the driver and the unit
-    // add on top of it (1.6 ms).
+    // Each text is the buffer duration plus 1.6 ms.
     static constexpr std::array<LatencyChoice, 7> kChoices{{{2000, L"3.6 ms"},
                                                             {4000, L"5.6 ms"},
                                                             {8000, L"9.6 ms"},
