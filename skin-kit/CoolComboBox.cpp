@@ -17,7 +17,8 @@ std::unique_ptr<CCoolBitmap> NewPicture(int width, int height) {
     return picture;
 }
 
-// A kit context drawing into a picture for as long as it lives.
+// A kit context drawing into a picture for as long as it lives; the
+// picture parks its new pixels afterwards where the system asks for that.
 class PictureContext {
 public:
     explicit PictureContext(CCoolBitmap& picture) : m_picture(picture) {
@@ -40,10 +41,7 @@ private:
     HGDIOBJ m_previous = nullptr;
 };
 
-void Ring(CDC& dc, RECT& rect, COLORREF topLeft, COLORREF bottomRight) {
-    dc.Draw3dRect(&rect, topLeft, bottomRight);
-    ::InflateRect(&rect, -1, -1);
-}
+using zk3x::skin::Ring;
 
 POINT CentreOf(const RECT& rect) {
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};

@@ -15,6 +15,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "skin-kit/CoolAddOn.h"
+#include "skin-kit/CoolDC.h"
 #include "skin-kit/CoolDialog.h"
 
 #include <cstdint>
@@ -148,6 +149,7 @@ protected:
         if (::IsWindow(main_))
             ::DestroyWindow(main_);
         zk3x::skin::testing::ClearLayeredWindowEntry();
+        zk3x::skin::testing::ClearWindowsVersion();
         zk3x::ui::testing::PumpMessages();
     }
     HWND main_ = nullptr;

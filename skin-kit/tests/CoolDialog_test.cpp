@@ -401,3 +401,29 @@ TEST_F(CoolDialogTest, ADialogTakesItsParentsSkinAndHandsItToItsKitChildren) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CoolDialogTest, OnTheNineXFamilyTheComposedPictureIsParkedAndStillHandedOut) {
+    zk3x::skin::testing::SetWindowsVersion(1, 4, 10);
+    auto t = BasicTemplate(WS_POPUP | WS_VISIBLE);
+    t.items.push_back(Item(300, zk3x::shell::kAtomButton, L"", 0x8000, 10, 10, 50, 14));
+    TemplateDialog dialog(t);
+    dialog.SetRenderMode(kFlat);
+    dialog.SetColor(COOL_BACK, RGB(120, 60, 30));
+    CCoolButton flat;
+    dialog.Bind(300, flat);
+    ASSERT_TRUE(dialog.CreateModeless());
+    PumpMessages();
+    CCoolBitmap* composed = nullptr;
+    dialog.GetBackgroundBitmap(&composed);
+    ASSERT_NE(composed, nullptr);
+    EXPECT_TRUE(composed->HasParkedPixels());
+    EXPECT_EQ(composed->m_hObject, nullptr);
+    EXPECT_EQ(ClientPixel(dialog.m_hWnd, 100, 80), RGB(120, 60, 30));
+    // The flat button copied its part of the parked picture.
+    EXPECT_EQ(ClientPixel(flat.m_hWnd, 5, 5), RGB(120, 60, 30));
+    dialog.DestroyWindow();
+}
+
+} // namespace
