@@ -7,6 +7,7 @@
 #include "platform/window/thread_queue.h"
 #include "platform/window/window_table.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,15 +27,60 @@
 namespace zk3x::window::detail {
 namespace {
 
+class Connection;
+void Serve(const std::shared_ptr<Connection>& connection, wire::Frame frame);
+
 // One peer thread's connection, kept open for all its requests. The server
-// thread reads it; replies are written by whichever thread completes a send,
-// so writes and the close are serialised.
-class Connection {
+// thread reads it, and so does, while it waits, a thread whose windows it
+// has sent to (whoever takes the read lock first hands the frames on, in
+// order). Replies are written by whichever thread completes a send, so
+// writes and the close are serialised. The descriptor stays open until the
+// last holder lets go, so that no poll ever looks at a reused number.
+class Connection final : public PeerStream, public std::enable_shared_from_this<Connection> {
 public:
     explicit Connection(int fd) : fd_(fd) {}
-    ~Connection() { Close(); }
+    ~Connection() override {
+        Close();
+        ::close(fd_);
+    }
 
-    int Fd() const { return fd_; }
+    int Fd() const override { return fd_; }
+    bool Ended() const override { return ended_; }
+    bool Busy() const override { return busy_; }
+
+    void TryRead() override {
+        std::unique_lock guard(readLock_, std::try_to_lock);
+        if (guard.owns_lock() && !ended_ && !ReadLocked())
+            Close();
+    }
+
+    // The socket server thread's read. False when the connection is to be
+    // closed.
+    bool Read() {
+        busy_ = true; // before the lock: a sharing thread that holds it need not wake again
+        bool ok = false;
+        {
+            std::lock_guard guard(readLock_);
+            ok = !ended_ && ReadLocked();
+        }
+        busy_ = false;
+        return ok;
+    }
+
+    // Lets the queue of a thread whose windows this connection sends to
+    // read it too.
+    void ShareWith(const std::shared_ptr<ThreadQueue>& queue) {
+        {
+            std::lock_guard guard(lock_);
+            for (const auto& weak : sharedWith_)
+                if (weak.lock() == queue)
+                    return;
+            if (sharedWith_.size() >= 4)
+                return; // a connection sends to a few threads at most
+            sharedWith_.push_back(queue);
+        }
+        queue->AddPeerStream(shared_from_this());
+    }
 
     void Write(const std::vector<std::byte>& bytes) {
         std::lock_guard guard(lock_);
@@ -66,7 +112,10 @@ public:
             if (closed_)
                 return;
             closed_ = true;
-            ::close(fd_);
+            ended_ = true;
+            // Every poll on it wakes and lets go; the descriptor is closed
+            // with the last holder.
+            ::shutdown(fd_, SHUT_RDWR);
             pending.swap(pending_);
         }
         // Nobody waits for these any more.
@@ -102,13 +151,43 @@ public:
             message->abandoned = true;
     }
 
-    wire::FrameReader reader;
-
 private:
+    // Read lock held. False when the connection is to be closed.
+    bool ReadLocked() {
+        std::byte buffer[16384];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (n <= 0)
+                return false;
+            reader_.Append(std::span<const std::byte>(buffer, static_cast<std::size_t>(n)));
+            for (;;) {
+                wire::Frame frame;
+                const auto status = reader_.Next(&frame);
+                if (status == wire::FrameReader::Status::NeedMore)
+                    break;
+                if (status == wire::FrameReader::Status::Malformed ||
+                    frame.kind == wire::Kind::Reply)
+                    return false;
+                Serve(shared_from_this(), std::move(frame));
+            }
+        }
+        return true;
+    }
+
     std::mutex lock_;
-    int fd_;
+    const int fd_;
     bool closed_ = false;
+    std::atomic<bool> ended_{false};
     std::unordered_map<std::uint32_t, std::weak_ptr<SentMessage>> pending_;
+    std::vector<std::weak_ptr<ThreadQueue>> sharedWith_;
+
+    std::mutex readLock_;
+    std::atomic<bool> busy_{false}; // the server thread reads
+    wire::FrameReader reader_;
 };
 
 void Reply(const std::shared_ptr<Connection>& connection, std::uint32_t id, DWORD error,
@@ -204,8 +283,11 @@ void Serve(const std::shared_ptr<Connection>& connection, wire::Frame frame) {
             }
         };
         connection->Track(id, sent);
-        if (!window->queue->PushSent(sent))
+        if (!window->queue->PushSent(sent)) {
             sent->Complete(0, ERROR_INVALID_WINDOW_HANDLE);
+            return;
+        }
+        connection->ShareWith(window->queue);
         return;
     }
     case wire::Kind::Cancel:
@@ -259,7 +341,7 @@ private:
             }
             std::vector<std::shared_ptr<Connection>> keep;
             for (std::size_t i = 0; i < connections.size(); ++i) {
-                if (fds[i + 1].revents == 0 || Read(connections[i]))
+                if (fds[i + 1].revents == 0 || connections[i]->Read())
                     keep.push_back(connections[i]);
                 else
                     connections[i]->Close();
@@ -284,33 +366,6 @@ private:
             }
             connections.push_back(std::make_shared<Connection>(fd));
         }
-    }
-
-    // False when the connection is to be closed.
-    bool Read(const std::shared_ptr<Connection>& connection) {
-        std::byte buffer[65536];
-        for (;;) {
-            const ssize_t n = ::recv(connection->Fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            if (n <= 0)
-                return false;
-            connection->reader.Append(
-                std::span<const std::byte>(buffer, static_cast<std::size_t>(n)));
-            for (;;) {
-                wire::Frame frame;
-                const auto status = connection->reader.Next(&frame);
-                if (status == wire::FrameReader::Status::NeedMore)
-                    break;
-                if (status == wire::FrameReader::Status::Malformed ||
-                    frame.kind == wire::Kind::Reply)
-                    return false;
-                Serve(connection, std::move(frame));
-            }
-        }
-        return true;
     }
 
     int listenFd_ = -1;

@@ -84,7 +84,7 @@ bool PreparedFilter::Takes(HWND hwnd, UINT message) const {
     return windows_.count(HandleValue(hwnd)) != 0;
 }
 
-ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId) {
+ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId), process_(::getpid()) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Touch();
 }
@@ -139,6 +139,16 @@ bool ThreadQueue::IsHung() const {
         return false;
     const TimePoint last{TimePoint::duration(lastTouch_.load())};
     return Now() - last > kHungAfter;
+}
+
+void ThreadQueue::AddPeerStream(std::shared_ptr<PeerStream> stream) {
+    {
+        std::lock_guard guard(lock_);
+        if (dead_)
+            return;
+        streams_.push_back(std::move(stream));
+    }
+    Wake(); // a wait under way takes it into its poll
 }
 
 void ThreadQueue::WatchFd(int fd, short events, FdCallback callback) {
@@ -339,6 +349,20 @@ int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, 
     fds.push_back({wakeFd_, POLLIN, 0});
     if (extraFd >= 0)
         fds.push_back({extraFd, extraEvents, 0});
+    // The streams are held for the poll: their descriptors stay open.
+    std::vector<std::shared_ptr<PeerStream>> streams;
+    {
+        std::lock_guard guard(lock_);
+        if (!streams_.empty() && ::getpid() == process_) {
+            std::erase_if(streams_, [](const auto& stream) { return stream->Ended(); });
+            for (const auto& stream : streams_) {
+                if (!stream->Busy()) {
+                    fds.push_back({stream->Fd(), POLLIN, 0});
+                    streams.push_back(stream);
+                }
+            }
+        }
+    }
     const std::size_t firstWatch = fds.size();
     std::vector<std::pair<int, std::uint64_t>> watched;
     if (serveWatches) {
@@ -359,6 +383,10 @@ int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, 
         [[maybe_unused]] auto ignored = ::read(wakeFd_, &count, sizeof count);
     }
     const int extra = extraFd >= 0 ? fds[1].revents : 0;
+    const std::size_t firstStream = extraFd >= 0 ? 2 : 1;
+    for (std::size_t i = 0; i < streams.size(); ++i)
+        if (fds[firstStream + i].revents != 0)
+            streams[i]->TryRead(); // a send for us lands in our own queue
     for (std::size_t i = 0; i < watched.size(); ++i) {
         const short revents = fds[firstWatch + i].revents;
         if (revents == 0)
@@ -387,6 +415,7 @@ void ThreadQueue::Shutdown() {
         posted_.clear();
         timers_.clear();
         watches_.clear();
+        streams_.clear();
     }
     for (auto& message : pending)
         message->Complete(0, ERROR_INVALID_WINDOW_HANDLE);

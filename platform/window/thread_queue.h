@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/types.h>
 #include <vector>
 
 namespace zk3x::window::detail {
@@ -51,6 +52,21 @@ struct SentMessage {
     void CopyData(const COPYDATASTRUCT& source);
 };
 
+// A connection from another process that carries sends to this thread's
+// windows. The thread reads it itself while it waits, so such a send skips
+// the hand-over from the socket server thread, which reads it otherwise.
+class PeerStream {
+public:
+    virtual ~PeerStream() = default;
+    virtual int Fd() const = 0;
+    virtual bool Ended() const = 0;
+    // Being read by another thread right now, which hands on what it reads:
+    // not worth a wake-up.
+    virtual bool Busy() const = 0;
+    // Reads and hands on what has arrived, unless another thread is at it.
+    virtual void TryRead() = 0;
+};
+
 // Which messages a GetMessage / PeekMessage call takes, with the filter
 // window's descendants resolved up front.
 class PreparedFilter {
@@ -79,6 +95,9 @@ public:
     void SetQuit(int exitCode);
     // Not waiting for messages and no look at the queue for five seconds.
     bool IsHung() const;
+
+    // Any thread. The queue keeps the stream until it has ended.
+    void AddPeerStream(std::shared_ptr<PeerStream> stream);
 
     void WatchFd(int fd, short events, FdCallback callback) override;
     void Unwatch(int fd) override;
@@ -124,6 +143,7 @@ private:
     void Touch();
 
     const DWORD threadId_;
+    const pid_t process_; // a child made by fork must not read the parent's streams
     int wakeFd_ = -1;
 
     mutable std::mutex lock_;
@@ -133,6 +153,7 @@ private:
     int quitCode_ = 0;
     bool dead_ = false;
     std::map<int, Watch> watches_;
+    std::vector<std::shared_ptr<PeerStream>> streams_;
     std::uint64_t watchGeneration_ = 0;
     std::vector<Timer> timers_;
     UINT_PTR nextThreadTimer_ = 0x7FF0;

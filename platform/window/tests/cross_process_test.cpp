@@ -6,6 +6,8 @@
 #include "platform/window/tests/test_support.h"
 #include "platform/window/window.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -218,6 +220,39 @@ TEST_F(CrossProcessTest, ASendServedWhileWaitingMaySendToThePeerAgain) {
     });
     EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
     EXPECT_EQ(inner, 100);
+    DestroyWindow(mine);
+}
+
+TEST_F(CrossProcessTest, ABusyThreadDoesNotHoldUpSendsToAnotherThreadsWindow) {
+    // The peer's connection to us first carries a send to this thread's
+    // window, then, while this thread is busy, one to another thread's.
+    HWND mine = CreateRecorder(L"busy");
+    std::atomic<HWND> other{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread pumping([&] {
+        other = CreateRecorder(L"pumping");
+        MSG msg;
+        while (!stop) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        DestroyWindow(other);
+    });
+    while (other == nullptr)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 1);
+    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(other.load())));
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    auto copies = [&] {
+        auto seen = Recorder::Instance().Messages(other);
+        return std::count(seen.begin(), seen.end(), static_cast<UINT>(WM_COPYDATA));
+    };
+    while (copies() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms); // busy: no look at this thread's queue
+    EXPECT_EQ(copies(), 1);
+    stop = true;
+    pumping.join();
     DestroyWindow(mine);
 }
 
