@@ -90,6 +90,8 @@ public:
         return TRUE;
     }
 
+    CWnd* FocusButton() const { return focus_; }
+
     BOOL OnInitDialog() override {
         Populate();
         return CCoolDialog::OnInitDialog();
@@ -318,7 +320,11 @@ public:
             panels_.push_back(std::make_unique<Panel>(panels[i].name, panels[i].mode, this));
             panels_.back()->Make(8 + i * (kPanelWidth + 8), 30);
         }
-        return TRUE;
+        // The keyboard starts at the first panel's focus button, not at the
+        // own close button.
+        if (CWnd* first = panels_.front()->FocusButton())
+            first->SetFocus();
+        return FALSE;
     }
 
 private:
