@@ -315,6 +315,16 @@ TEST_F(CoolDialogTest, TheComposedPictureIsKeptUntilTheColoursChange) {
     dialog.GetBackgroundBitmap(&second);
     EXPECT_EQ(first, second);
 
+    // A new size: a new picture of the new size, no stale strip.
+    dialog.SetWindowPos(nullptr, 0, 0, 300, 220, SWP_NOMOVE | SWP_NOZORDER);
+    PumpMessages();
+    CCoolBitmap* resized = nullptr;
+    dialog.GetBackgroundBitmap(&resized);
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->Width(), ClientOf(hwnd).right);
+    EXPECT_EQ(resized->Height(), ClientOf(hwnd).bottom);
+    EXPECT_EQ(ClientPixel(hwnd, 290, 210), dialog.Color(COOL_BACK));
+
     EXPECT_EQ(::SendMessageW(hwnd, WM_COOL_SETCOLOR, COOL_BACK, RGB(10, 200, 30)), 1);
     dialog.Invalidate(TRUE);
     PumpMessages();
