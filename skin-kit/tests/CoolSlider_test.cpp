@@ -5,6 +5,7 @@
 #include "SkinTestSupport.h"
 #include "platform/base/clock.h"
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/png_writer.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
@@ -520,8 +521,12 @@ TEST_F(SliderTest, ThePeakLineShowsOnlyOnVerticalAudioSlidersWithThePeakInRange)
 // ---- Background, hover and focus ----
 
 TEST_F(SliderTest, WithoutAParentPictureTheSliderFillsWithItsBackgroundColour) {
+    // The plain parent is a standard static; the case may run alone in its
+    // process, before anything else registered the standard classes.
+    zk3x::controls::EnsureStandardControls();
     HWND plain = ::CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 400, 80, 100, 200,
                                    nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr);
     CCoolSliderCtrl slider;
     ASSERT_TRUE(slider.Create(TBS_VERT | TBS_NOTICKS | WS_VISIBLE, RECT{0, 0, 40, 160},
                               CWnd::FromHandle(plain), 7));
