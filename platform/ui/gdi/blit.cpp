@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace zk3x::gdi;
 
@@ -16,12 +19,67 @@ BOOL Invalid(DWORD error = ERROR_INVALID_PARAMETER) {
     return FALSE;
 }
 
-// The source picture of a blit; a copy when source and destination are the
-// same picture, so that overlapping blocks copy as if through a buffer.
-std::shared_ptr<Surface> SourcePicture(const DeviceContext& src, const DeviceContext& dst) {
-    if (src.surface == dst.surface && src.surface)
-        return std::make_shared<Surface>(*src.surface);
-    return src.surface;
+// The columns or rows [first, last) a source extent covers (a negative
+// extent covers the given point and those before it).
+std::pair<long long, long long> SourceExtent(long long at, long long extent) {
+    if (extent < 0)
+        return {at + extent + 1, at + 1};
+    return {at, at + extent};
+}
+
+// The source picture of a blit and where the block starts in it. When source
+// and destination are the same picture, the source block is copied first, so
+// that overlapping blocks copy as if through a buffer.
+struct SourceBlock {
+    std::shared_ptr<Surface> picture;
+    int x;
+    int y;
+};
+SourceBlock SourcePicture(const DeviceContext& src, const DeviceContext& dst, int xs, int ys,
+                          int ws, int hs) {
+    if (src.surface != dst.surface || !src.surface)
+        return SourceBlock{src.surface, xs, ys};
+    const Surface& whole = *src.surface;
+    const auto [left, right] = SourceExtent(xs, ws);
+    const auto [top, bottom] = SourceExtent(ys, hs);
+    const int l = static_cast<int>(std::clamp<long long>(left, 0, whole.Width()));
+    const int r = static_cast<int>(std::clamp<long long>(right, 0, whole.Width()));
+    const int t = static_cast<int>(std::clamp<long long>(top, 0, whole.Height()));
+    const int b = static_cast<int>(std::clamp<long long>(bottom, 0, whole.Height()));
+    // Only the part inside the picture is kept; what falls outside the copy
+    // falls outside the picture, and is left alone either way.
+    auto copy =
+        std::make_shared<Surface>(std::max(r - l, 0), std::max(b - t, 0), whole.BitsPerPixel());
+    for (int row = t; row < b; ++row)
+        std::copy(whole.Row(row) + l, whole.Row(row) + r, copy->Row(row - t));
+    return SourceBlock{std::move(copy), xs - l, ys - t};
+}
+
+// The source of a run as the destination sees it: the pixels themselves, or
+// mapped between monochrome and colour into a buffer.
+class MappedSource {
+public:
+    explicit MappedSource(const SourceMapping& map) : map_(map) {}
+    const Pixel* operator()(const Pixel* s, int n) {
+        if (map_.kind == SourceMapping::Kind::Direct)
+            return s;
+        buffer_.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            buffer_[static_cast<std::size_t>(i)] = map_.Map(s[i]);
+        return buffer_.data();
+    }
+
+private:
+    SourceMapping map_;
+    std::vector<Pixel> buffer_;
+};
+
+template <bool Mono, class Op>
+void RopRun(Pixel* d, const Pixel* s, int n, Pixel pattern, const Op& op) {
+    for (int i = 0; i < n; ++i) {
+        const Pixel v = op(pattern, s[i], d[i]);
+        d[i] = Mono ? MonoFromPixel(v) : v;
+    }
 }
 
 BOOL Blit(HDC dest, int x, int y, int w, int h, HDC source, int xs, int ys, int ws, int hs,
@@ -39,9 +97,10 @@ BOOL Blit(HDC dest, int x, int y, int w, int h, HDC source, int xs, int ys, int 
     auto canvas = CanvasOf(*dst);
     if (!canvas)
         return TRUE;
-    const auto picture = SourcePicture(*src, *dst);
     const POINT s = src->ToDevice(xs, ys);
-    const SourceMapping map = MappingBetween(*picture, src->attr, *dst->surface, dst->attr);
+    const SourceBlock block =
+        SourcePicture(*src, *dst, s.x + src->origin.x, s.y + src->origin.y, ws, hs);
+    const SourceMapping map = MappingBetween(*src->surface, src->attr, *dst->surface, dst->attr);
     Pixel pattern = 0;
     if (RopUsesPattern(index)) {
         const auto brush = BrushPixel(*dst->attr.brush);
@@ -49,9 +108,26 @@ BOOL Blit(HDC dest, int x, int y, int w, int h, HDC source, int xs, int ys, int 
         if (canvas->Mono())
             pattern = MonoFromPixel(pattern);
     }
-    StretchPixels(
-        *canvas, d.x, d.y, w, h, *picture, s.x + src->origin.x, s.y + src->origin.y, ws, hs,
-        [&](Pixel raw, Pixel& out) { canvas->Put(out, Rop3(index, pattern, map.Map(raw), out)); });
+    const bool mono = canvas->Mono();
+    MappedSource mapped(map);
+    auto run = [&](auto&& rowFn) {
+        StretchRows(*canvas, d.x, d.y, w, h, *block.picture, block.x, block.y, ws, hs,
+                    [&](Pixel* out, const Pixel* in, int n) { rowFn(out, mapped(in, n), n); });
+    };
+    if (index == 0xCC && !mono) {
+        run([](Pixel* out, const Pixel* in, int n) {
+            std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(Pixel));
+        });
+        return TRUE;
+    }
+    WithRop3(index, [&](const auto& op) {
+        if (mono)
+            run([&](Pixel* out, const Pixel* in, int n) { RopRun<true>(out, in, n, pattern, op); });
+        else
+            run([&](Pixel* out, const Pixel* in, int n) {
+                RopRun<false>(out, in, n, pattern, op);
+            });
+    });
     return TRUE;
 }
 
@@ -62,8 +138,60 @@ bool SourceInside(const DeviceContext& src, POINT s, int ws, int hs) {
     return l >= 0 && t >= 0 && l + ws <= src.surface->Width() && t + hs <= src.surface->Height();
 }
 
-inline unsigned Div255(unsigned v) {
-    return (v + 127) / 255;
+// Blending works on two channels at once: bits 0-7 and 16-23 of a word hold
+// one each (blue and red, or green and alpha after a shift by 8). The same
+// arithmetic runs on one pixel (Pixel) or four (Pixels4).
+constexpr Pixel kLanes = 0x00FF00FFu;
+using Pixels4 = Pixel __attribute__((vector_size(16)));
+
+// v / 255 rounded, that is (v + 127) / 255, for v up to 255 * 255: adding 128
+// and the sum's 256th part before dividing by 256 gives the same for every v
+// up to 65662, without a division.
+template <class V> V Div255Fast(V v) {
+    v += 128u;
+    return (v + (v >> 8)) >> 8;
+}
+// Div255Fast of both channels of the lanes, each a value up to 255 * 255.
+template <class V> V Div255Lanes(V v) {
+    v += 0x00800080u;
+    return ((v + ((v >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+// Source over destination with one alpha for the whole block.
+template <class V> V BlendConstant(V s, V d, unsigned ca) {
+    const unsigned ci = 255 - ca;
+    const V rb = Div255Lanes((s & kLanes) * ca + (d & kLanes) * ci);
+    const V ag = Div255Lanes(((s >> 8) & kLanes) * ca + ((d >> 8) & kLanes) * ci);
+    return rb | (ag << 8);
+}
+
+// A premultiplied source over the destination, the source scaled by ca
+// first; channels that sum above 255 stay at 255.
+template <class V> V BlendPremultiplied(V s, V d, unsigned ca) {
+    const V di = 255u - Div255Fast((s >> 24) * ca);
+    auto saturate = [](V lanes) {
+        const V over = lanes & 0x01000100u;
+        return (lanes | (over - (over >> 8))) & kLanes;
+    };
+    const V rb = saturate(Div255Lanes((s & kLanes) * ca) + Div255Lanes((d & kLanes) * di));
+    const V ag =
+        saturate(Div255Lanes(((s >> 8) & kLanes) * ca) + Div255Lanes(((d >> 8) & kLanes) * di));
+    return rb | (ag << 8);
+}
+
+// Blends a run of n pixels, four at a time while it lasts.
+template <bool Premultiplied> void BlendRun(Pixel* d, const Pixel* s, int n, unsigned ca) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Pixels4 vs, vd;
+        std::memcpy(&vs, s + i, sizeof vs);
+        std::memcpy(&vd, d + i, sizeof vd);
+        const Pixels4 v =
+            Premultiplied ? BlendPremultiplied(vs, vd, ca) : BlendConstant(vs, vd, ca);
+        std::memcpy(d + i, &v, sizeof v);
+    }
+    for (; i < n; ++i)
+        d[i] = Premultiplied ? BlendPremultiplied(s[i], d[i], ca) : BlendConstant(s[i], d[i], ca);
 }
 
 struct Color16 {
@@ -226,34 +354,26 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int x
     auto canvas = CanvasOf(*dst);
     if (!canvas)
         return TRUE;
-    const auto picture = SourcePicture(*src, *dst);
-    const SourceMapping map = MappingBetween(*picture, src->attr, *dst->surface, dst->attr);
+    const SourceBlock block = SourcePicture(*src, *dst, s.x + src->origin.x, s.y + src->origin.y,
+                                            widthSource, heightSource);
+    const SourceMapping map = MappingBetween(*src->surface, src->attr, *dst->surface, dst->attr);
     const unsigned ca = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     const POINT d = dst->ToDevice(x, y);
-    StretchPixels(*canvas, d.x, d.y, width, height, *picture, s.x + src->origin.x,
-                  s.y + src->origin.y, widthSource, heightSource, [&](Pixel raw, Pixel& out) {
-                      const Pixel sp = map.Map(raw);
-                      Pixel result = 0;
-                      if (perPixel) {
-                          // Source pixels are premultiplied by their alpha.
-                          const unsigned sa = Div255(((sp >> 24) & 0xFF) * ca);
-                          for (int shift = 0; shift < 32; shift += 8) {
-                              const unsigned sc = Div255(((sp >> shift) & 0xFF) * ca);
-                              const unsigned dc = (out >> shift) & 0xFF;
-                              const unsigned v = std::min(255u, sc + Div255(dc * (255 - sa)));
-                              result |= static_cast<Pixel>(v) << shift;
-                          }
-                      } else {
-                          for (int shift = 0; shift < 32; shift += 8) {
-                              const unsigned sc = (sp >> shift) & 0xFF;
-                              const unsigned dc = (out >> shift) & 0xFF;
-                              result |= static_cast<Pixel>(Div255(sc * ca + dc * (255 - ca)))
-                                        << shift;
-                          }
-                      }
-                      canvas->Put(out, result);
-                  });
+    MappedSource mapped(map);
+    const bool mono = canvas->Mono();
+    StretchRows(*canvas, d.x, d.y, width, height, *block.picture, block.x, block.y, widthSource,
+                heightSource, [&](Pixel* out, const Pixel* in, int n) {
+                    // Source pixels are premultiplied by their alpha when they
+                    // carry one.
+                    if (perPixel)
+                        BlendRun<true>(out, mapped(in, n), n, ca);
+                    else
+                        BlendRun<false>(out, mapped(in, n), n, ca);
+                    if (mono)
+                        for (int i = 0; i < n; ++i)
+                            out[i] = MonoFromPixel(out[i]);
+                });
     return TRUE;
 }
 
@@ -268,13 +388,14 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, i
     auto canvas = CanvasOf(*dst);
     if (!canvas)
         return TRUE;
-    const auto picture = SourcePicture(*src, *dst);
-    const SourceMapping map = MappingBetween(*picture, src->attr, *dst->surface, dst->attr);
+    const SourceMapping map = MappingBetween(*src->surface, src->attr, *dst->surface, dst->attr);
     const Pixel key = PixelFromColor(transparent & 0x00FFFFFF);
     const POINT s = src->ToDevice(xSource, ySource);
     const POINT d = dst->ToDevice(x, y);
-    StretchPixels(*canvas, d.x, d.y, width, height, *picture, s.x + src->origin.x,
-                  s.y + src->origin.y, widthSource, heightSource, [&](Pixel raw, Pixel& out) {
+    const SourceBlock block = SourcePicture(*src, *dst, s.x + src->origin.x, s.y + src->origin.y,
+                                            widthSource, heightSource);
+    StretchPixels(*canvas, d.x, d.y, width, height, *block.picture, block.x, block.y, widthSource,
+                  heightSource, [&](Pixel raw, Pixel& out) {
                       if (((raw ^ key) & 0xFFFFFF) != 0)
                           canvas->Put(out, map.Map(raw));
                   });

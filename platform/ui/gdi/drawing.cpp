@@ -303,11 +303,19 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     const auto brush = BrushPixel(*dc->attr.brush);
     if (!brush && RopUsesPattern(index))
         return TRUE;
-    const Pixel p = canvas->Mono() ? MonoFromPixel(brush.value_or(0)) : brush.value_or(0);
+    const bool mono = canvas->Mono();
+    const Pixel p = mono ? MonoFromPixel(brush.value_or(0)) : brush.value_or(0);
     const RECT box = IntersectRects(r, canvas->Bounds());
-    for (int yy = box.top; yy < box.bottom; ++yy)
-        canvas->ForEachPixel(yy, box.left, box.right,
-                             [&](int, Pixel& d) { canvas->Put(d, Rop3(index, p, 0, d)); });
+    WithRop3(index, [&](const auto& op) {
+        canvas->ForEachSpanIn(box, [&](int, Pixel* row, int left, int right) {
+            if (mono)
+                for (int x = left; x < right; ++x)
+                    row[x] = MonoFromPixel(op(p, 0, row[x]));
+            else
+                for (int x = left; x < right; ++x)
+                    row[x] = op(p, 0, row[x]);
+        });
+    });
     return TRUE;
 }
 

@@ -32,8 +32,10 @@ void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& span
 
 void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
     const RECT box = IntersectRects(rect, canvas.Bounds());
-    for (int y = box.top; y < box.bottom; ++y)
-        canvas.FillSpan(y, box.left, box.right, v);
+    const Pixel stored = canvas.surface->Store(v);
+    canvas.ForEachSpanIn(box, [stored](int, Pixel* row, int left, int right) {
+        std::fill(row + left, row + right, stored);
+    });
 }
 
 void FillDeviceRegion(const Canvas& canvas, const Region& region, Pixel v) {

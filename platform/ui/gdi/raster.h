@@ -6,6 +6,7 @@
 
 #include "platform/ui/gdi/device_context.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,12 +30,29 @@ struct Canvas {
                 fn(x, row[x]);
         });
     }
+    // Calls fn(y, row, left, right) for each span of the clip inside box,
+    // with row the pixels of device row y (indexed by device x). The spans
+    // come band by band, not row by row: for work where each pixel depends
+    // only on itself.
+    template <class F> void ForEachSpanIn(const RECT& box, F&& fn) const {
+        for (const RECT& c : clip->Rects()) {
+            if (c.top >= box.bottom)
+                break;
+            const int top = std::max<int>(c.top, box.top);
+            const int bottom = std::min<int>(c.bottom, box.bottom);
+            const int left = std::max<int>(c.left, box.left);
+            const int right = std::min<int>(c.right, box.right);
+            if (top >= bottom || left >= right)
+                continue;
+            for (int y = top; y < bottom; ++y)
+                fn(y, surface->Row(y + origin.y) + origin.x, left, right);
+        }
+    }
     void FillSpan(int y, int x0, int x1, Pixel v) const {
         const Pixel stored = surface->Store(v);
         clip->ForEachSpan(y, x0, x1, [&](int l, int r) {
             Pixel* row = surface->Row(y + origin.y) + origin.x;
-            for (int x = l; x < r; ++x)
-                row[x] = stored;
+            std::fill(row + l, row + r, stored);
         });
     }
     // Bounds of the clip, for early outs.
@@ -87,6 +105,50 @@ inline bool RopUsesPattern(unsigned i) {
     return ((i >> 4) & 0x0F) != (i & 0x0F);
 }
 
+// Calls fn with a function object (pattern, source, destination) -> pixel
+// for the ternary operation `code`, chosen once for a whole block so that the
+// common operations run without the general formula in their inner loops.
+template <class F> void WithRop3(unsigned code, F&& fn) {
+    switch (code & 0xFF) {
+    case 0x00:
+        return fn([](Pixel, Pixel, Pixel) -> Pixel { return 0; });
+    case 0xFF:
+        return fn([](Pixel, Pixel, Pixel) -> Pixel { return 0xFFFFFFFFu; });
+    case 0xCC:
+        return fn([](Pixel, Pixel s, Pixel) -> Pixel { return s; });
+    case 0xF0:
+        return fn([](Pixel p, Pixel, Pixel) -> Pixel { return p; });
+    case 0x88:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return s & d; });
+    case 0xEE:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return s | d; });
+    case 0x66:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return s ^ d; });
+    case 0x33:
+        return fn([](Pixel, Pixel s, Pixel) -> Pixel { return ~s; });
+    case 0x55:
+        return fn([](Pixel, Pixel, Pixel d) -> Pixel { return ~d; });
+    case 0x5A:
+        return fn([](Pixel p, Pixel, Pixel d) -> Pixel { return p ^ d; });
+    case 0x22:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return ~s & d; });
+    case 0x44:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return s & ~d; });
+    case 0x11:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return ~(s | d); });
+    case 0xBB:
+        return fn([](Pixel, Pixel s, Pixel d) -> Pixel { return ~s | d; });
+    case 0xC0:
+        return fn([](Pixel p, Pixel s, Pixel) -> Pixel { return p & s; });
+    case 0xB8:
+        return fn([](Pixel p, Pixel s, Pixel d) -> Pixel { return (s & d) | (~s & p); });
+    case 0xE2:
+        return fn([](Pixel p, Pixel s, Pixel d) -> Pixel { return (s & p) | (~s & d); });
+    default:
+        return fn([code](Pixel p, Pixel s, Pixel d) { return Rop3(code, p, s, d); });
+    }
+}
+
 // Binary raster operation of a pen (R2_ codes) on pen and destination.
 inline Pixel Rop2(int mode, Pixel pen, Pixel d) {
     const unsigned table = static_cast<unsigned>(mode - 1) & 0x0F;
@@ -124,11 +186,14 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
 
 // Copies a source block onto a destination block (device units; extents may
 // be negative to mirror; the source in picture coordinates), nearest pixel
-// when the sizes differ, through fn(source pixel as stored, destination
-// pixel). Pixels whose source lies outside the source picture are left alone.
+// when the sizes differ. Calls fn(destination, source, n) for each run of n
+// destination pixels the clip lets through, with source[i] the pixel (as
+// stored) that lands on destination[i]; runs of one row come left to right,
+// rows top to bottom. Pixels whose source lies outside the source picture are
+// left alone. The source must not be the destination's picture.
 template <class F>
-void StretchPixels(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs,
-                   int ys, int ws, int hs, F&& fn) {
+void StretchRows(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs, int ys,
+                 int ws, int hs, F&& fn) {
     // Coordinates this far out are no picture's; refusing them keeps the
     // sums below inside int.
     constexpr long long kLimit = 1LL << 29;
@@ -160,31 +225,78 @@ void StretchPixels(const Canvas& dst, int x, int y, int w, int h, const Surface&
     }
     if (w == 0 || h == 0 || ws == 0 || hs == 0)
         return;
-    const RECT box = IntersectRects(dst.Bounds(), RECT{x, y, x + w, y + h});
+    RECT box = IntersectRects(dst.Bounds(), RECT{x, y, x + w, y + h});
     if (RectEmpty(box))
         return;
-    std::vector<int> columns(static_cast<std::size_t>(box.right - box.left));
-    for (int dx = box.left; dx < box.right; ++dx) {
+    auto sourceColumn = [&](int dx) {
         long long j = (static_cast<long long>(dx - x) * 2 + 1) * ws / (2LL * w);
         if (flipX)
             j = ws - 1 - j;
-        columns[static_cast<std::size_t>(dx - box.left)] = static_cast<int>(xs + j);
+        return static_cast<int>(xs + j);
+    };
+    // The source column only grows (or, mirrored, only falls) along a row,
+    // so the columns that land inside the source picture are one run.
+    const bool direct = ws == w && !flipX;
+    const int columnBase = static_cast<int>(box.left);
+    std::vector<int> columns;
+    if (direct) {
+        box.left = std::max<LONG>(box.left, x - xs);
+        box.right = std::min<LONG>(box.right, x - xs + src.Width());
+    } else {
+        LONG left = box.right, right = box.left;
+        columns.resize(static_cast<std::size_t>(box.right - box.left));
+        for (int dx = box.left; dx < box.right; ++dx) {
+            const int sx = sourceColumn(dx);
+            columns[static_cast<std::size_t>(dx - box.left)] = sx;
+            if (sx >= 0 && sx < src.Width()) {
+                left = std::min<LONG>(left, dx);
+                right = std::max<LONG>(right, dx + 1);
+            }
+        }
+        if (left >= right)
+            return;
+        box.left = left;
+        box.right = right;
     }
+    if (RectEmpty(box))
+        return;
+    std::vector<Pixel> line(direct ? 0 : static_cast<std::size_t>(box.right - box.left));
+    auto columnAt = [&](int dx) { return columns[static_cast<std::size_t>(dx - columnBase)]; };
+    const bool rowsDirect = hs == h && !flipY;
     for (int dy = box.top; dy < box.bottom; ++dy) {
-        long long k = (static_cast<long long>(dy - y) * 2 + 1) * hs / (2LL * h);
-        if (flipY)
-            k = hs - 1 - k;
-        const int sy = static_cast<int>(ys + k);
+        int sy;
+        if (rowsDirect) {
+            sy = ys + (dy - y);
+        } else {
+            long long k = (static_cast<long long>(dy - y) * 2 + 1) * hs / (2LL * h);
+            if (flipY)
+                k = hs - 1 - k;
+            sy = static_cast<int>(ys + k);
+        }
         if (sy < 0 || sy >= src.Height())
             continue;
         const Pixel* srow = src.Row(sy);
-        dst.ForEachPixel(dy, box.left, box.right, [&](int dx, Pixel& d) {
-            const int sx = columns[static_cast<std::size_t>(dx - box.left)];
-            if (sx < 0 || sx >= src.Width())
+        Pixel* drow = dst.surface->Row(dy + dst.origin.y) + dst.origin.x;
+        dst.clip->ForEachSpan(dy, box.left, box.right, [&](int l, int r) {
+            if (direct) {
+                fn(drow + l, srow + (l - x + xs), r - l);
                 return;
-            fn(srow[sx], d);
+            }
+            for (int dx = l; dx < r; ++dx)
+                line[static_cast<std::size_t>(dx - l)] = srow[columnAt(dx)];
+            fn(drow + l, static_cast<const Pixel*>(line.data()), r - l);
         });
     }
+}
+
+// StretchRows pixel by pixel: fn(source pixel as stored, destination pixel).
+template <class F>
+void StretchPixels(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs,
+                   int ys, int ws, int hs, F&& fn) {
+    StretchRows(dst, x, y, w, h, src, xs, ys, ws, hs, [&](Pixel* d, const Pixel* s, int n) {
+        for (int i = 0; i < n; ++i)
+            fn(s[i], d[i]);
+    });
 }
 
 // Fills each row span of a shape, given in device units.

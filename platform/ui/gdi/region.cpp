@@ -272,6 +272,13 @@ bool Region::Intersects(const RECT& rect) const {
 }
 
 Region Region::Combine(const Region& a, const Region& b, Op op) {
+    // Clipping mostly meets two rectangles, or nothing.
+    if (op == Op::And) {
+        if (a.rects_.empty() || b.rects_.empty())
+            return Region{};
+        if (a.rects_.size() == 1 && b.rects_.size() == 1)
+            return Region(IntersectRects(a.rects_.front(), b.rects_.front()));
+    }
     std::vector<int> ys;
     for (const RECT& r : a.rects_) {
         ys.push_back(r.top);
@@ -299,19 +306,6 @@ void Region::Offset(int dx, int dy) {
         r.right += dx;
         r.top += dy;
         r.bottom += dy;
-    }
-}
-
-void Region::ForEachSpan(int y, int x0, int x1, const std::function<void(int, int)>& fn) const {
-    for (const RECT& r : rects_) {
-        if (r.top > y)
-            break;
-        if (y >= r.bottom)
-            continue;
-        const int l = std::max<int>(x0, r.left);
-        const int rr = std::min<int>(x1, r.right);
-        if (l < rr)
-            fn(l, rr);
     }
 }
 

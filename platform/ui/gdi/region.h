@@ -7,7 +7,6 @@
 #include "platform/ui/gdi/gdi_types.h"
 
 #include <climits>
-#include <functional>
 #include <vector>
 
 namespace zk3x::gdi {
@@ -50,8 +49,19 @@ public:
     void Offset(int dx, int dy);
 
     // Calls fn(left, right) for each span of row y that overlaps [x0, x1),
-    // cut to that range.
-    void ForEachSpan(int y, int x0, int x1, const std::function<void(int, int)>& fn) const;
+    // cut to that range. Inline, as it runs for every row of every drawing.
+    template <class F> void ForEachSpan(int y, int x0, int x1, F&& fn) const {
+        for (const RECT& r : rects_) {
+            if (r.top > y)
+                break;
+            if (y >= r.bottom)
+                continue;
+            const int l = x0 > r.left ? x0 : static_cast<int>(r.left);
+            const int rr = x1 < r.right ? x1 : static_cast<int>(r.right);
+            if (l < rr)
+                fn(l, rr);
+        }
+    }
 
     bool operator==(const Region& other) const;
 

@@ -1,0 +1,248 @@
+// Blits and blends against a plain model that works pixel by pixel: the
+// copies, raster operations and blends run on whole rows, and must give the
+// same picture for every clip, overlap, mirror and source edge.
+#include "platform/ui/gdi/raster.h"
+#include "platform/ui/gdi/tests/gdi_fixture.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+using namespace zk3x::gdi;
+
+namespace {
+
+// A 32-bit top-down or bottom-up DIB section, its pixels readable as they lie.
+class Dib {
+public:
+    Dib(int width, int height, bool bottomUp)
+        : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                                          width,
+                                          bottomUp ? height : -height,
+                                          1,
+                                          32,
+                                          BI_RGB,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0};
+        void* bits = nullptr;
+        bitmap_ =
+            Owned<HBITMAP>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        bits_ = static_cast<std::uint32_t*>(bits);
+        bottomUp_ = bottomUp;
+        previous_ = SelectObject(dc_.Get(), bitmap_.Get());
+    }
+    ~Dib() { SelectObject(dc_.Get(), previous_); }
+    HDC dc() const { return dc_.Get(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::uint32_t& At(int x, int y) {
+        return bits_[(bottomUp_ ? height_ - 1 - y : y) * width_ + x];
+    }
+    std::vector<std::uint32_t> Pixels() const {
+        return std::vector<std::uint32_t>(bits_, bits_ + width_ * height_);
+    }
+    void Randomise(std::mt19937& rng) {
+        for (int i = 0; i < width_ * height_; ++i)
+            bits_[i] = rng();
+    }
+
+private:
+    int width_;
+    int height_;
+    bool bottomUp_ = false;
+    Owned<HDC> dc_;
+    Owned<HBITMAP> bitmap_;
+    std::uint32_t* bits_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
+
+// The ternary operation straight from its truth table.
+Pixel TruthTable(unsigned code, Pixel p, Pixel s, Pixel d) {
+    Pixel r = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const unsigned i = (((p >> bit) & 1) << 2) | (((s >> bit) & 1) << 1) | ((d >> bit) & 1);
+        r |= static_cast<Pixel>((code >> i) & 1) << bit;
+    }
+    return r;
+}
+
+// The source pixel that lands on destination offset i of an extent of n
+// destination pixels over ns source pixels: nearest, pixel centres.
+int SourceIndex(int i, int n, int ns) {
+    return static_cast<int>((static_cast<long long>(i) * 2 + 1) * ns / (2LL * n));
+}
+
+struct Extent {
+    int first; // lowest covered coordinate
+    int size;
+    bool mirrored;
+};
+Extent Normalised(int at, int size) {
+    return size < 0 ? Extent{at + size + 1, -size, true} : Extent{at, size, false};
+}
+
+// A clip of a few random rectangles, some subtracted, in device units.
+HRGN RandomClip(std::mt19937& rng, int width, int height) {
+    auto coord = [&](int limit) { return static_cast<int>(rng() % (limit + 8)) - 4; };
+    HRGN clip = CreateRectRgn(coord(width), coord(height), coord(width), coord(height));
+    for (int i = 0; i < 3; ++i) {
+        HRGN part = CreateRectRgn(coord(width), coord(height), coord(width), coord(height));
+        CombineRgn(clip, clip, part, i == 2 ? RGN_DIFF : RGN_OR);
+        DeleteObject(part);
+    }
+    return clip;
+}
+
+TEST(BlitModel, RasterOperationsOfTheWholeBlockMatchTheirTruthTable) {
+    std::mt19937 rng(7);
+    for (unsigned code = 0; code < 256; ++code) {
+        WithRop3(code, [&](const auto& op) {
+            for (int i = 0; i < 8; ++i) {
+                const Pixel p = rng(), s = rng(), d = rng();
+                ASSERT_EQ(op(p, s, d), TruthTable(code, p, s, d)) << std::hex << code;
+                ASSERT_EQ(Rop3(code, p, s, d), TruthTable(code, p, s, d)) << std::hex << code;
+            }
+        });
+    }
+}
+
+TEST(BlitModel, StretchAndBitBltMatchThePixelModelUnderClipsOverlapsAndMirrors) {
+    std::mt19937 rng(2024);
+    const unsigned common[] = {0xCC, 0x66, 0x88, 0xEE, 0x33, 0x5A, 0xF0, 0x22, 0xB8, 0xE2, 0x1D};
+    Dib dest(23, 19, false);
+    Dib other(17, 13, true);
+    for (int round = 0; round < 400; ++round) {
+        dest.Randomise(rng);
+        other.Randomise(rng);
+        const bool same = round % 4 == 0;
+        Dib& source = same ? dest : other;
+        const unsigned code = round % 3 == 0 ? rng() % 256 : common[rng() % std::size(common)];
+        auto range = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+        const int x = range(-6, 20), y = range(-6, 16);
+        int w = range(-14, 24), h = range(-14, 24);
+        const int xs = range(-6, 16), ys = range(-6, 12);
+        int ws = w, hs = h;
+        if (round % 2 == 1) {
+            ws = range(-14, 24);
+            hs = range(-14, 24);
+        }
+        const POINT viewport{range(-3, 3), range(-3, 3)};
+        HRGN clip = round % 5 == 0 ? nullptr : RandomClip(rng, dest.width(), dest.height());
+        SelectClipRgn(dest.dc(), clip);
+        SetViewportOrgEx(dest.dc(), viewport.x, viewport.y, nullptr);
+        const COLORREF brushColor = rng() & 0xFFFFFF;
+        Owned<HBRUSH> brush(CreateSolidBrush(brushColor));
+        HGDIOBJ previous = SelectObject(dest.dc(), brush.Get());
+
+        const std::vector<std::uint32_t> before = dest.Pixels();
+        const std::vector<std::uint32_t> sourceBefore = source.Pixels();
+        auto sourceAt = [&](int sx, int sy) {
+            const Dib& s = source;
+            const int row = &s == &dest ? sy : s.height() - 1 - sy; // other is bottom-up
+            return sourceBefore[static_cast<std::size_t>(row * s.width() + sx)];
+        };
+        std::vector<std::uint32_t> expected = before;
+        const Extent ex = Normalised(x + viewport.x, w), ey = Normalised(y + viewport.y, h);
+        const int sourceX = same ? xs + viewport.x : xs, sourceY = same ? ys + viewport.y : ys;
+        const Extent esx = Normalised(sourceX, ws), esy = Normalised(sourceY, hs);
+        const bool flipX = ex.mirrored != esx.mirrored, flipY = ey.mirrored != esy.mirrored;
+        if (!RopUsesSource(code)) {
+            // Without a source the block is a rectangle filled with the
+            // pattern, as PatBlt draws it.
+            const int left = std::min(x, x + w) + viewport.x,
+                      right = std::max(x, x + w) + viewport.x;
+            const int top = std::min(y, y + h) + viewport.y,
+                      bottom = std::max(y, y + h) + viewport.y;
+            for (int py = std::max(top, 0); py < std::min(bottom, dest.height()); ++py)
+                for (int px = std::max(left, 0); px < std::min(right, dest.width()); ++px)
+                    if (clip == nullptr || PtInRegion(clip, px, py)) {
+                        std::uint32_t& out =
+                            expected[static_cast<std::size_t>(py * dest.width() + px)];
+                        out = TruthTable(code, PixelFromColor(brushColor), 0, out);
+                    }
+        } else if (ex.size > 0 && ey.size > 0 && esx.size > 0 && esy.size > 0) {
+            for (int py = 0; py < dest.height(); ++py)
+                for (int px = 0; px < dest.width(); ++px) {
+                    const int i = px - ex.first, j = py - ey.first;
+                    if (i < 0 || j < 0 || i >= ex.size || j >= ey.size)
+                        continue;
+                    if (clip != nullptr && !PtInRegion(clip, px, py))
+                        continue;
+                    int si = SourceIndex(i, ex.size, esx.size);
+                    int sj = SourceIndex(j, ey.size, esy.size);
+                    if (flipX)
+                        si = esx.size - 1 - si;
+                    if (flipY)
+                        sj = esy.size - 1 - sj;
+                    const int sx = esx.first + si, sy = esy.first + sj;
+                    if (sx < 0 || sy < 0 || sx >= source.width() || sy >= source.height())
+                        continue;
+                    std::uint32_t& out = expected[static_cast<std::size_t>(py * dest.width() + px)];
+                    out = TruthTable(code, PixelFromColor(brushColor), sourceAt(sx, sy), out);
+                }
+        }
+        const DWORD rop = (code << 16) | 0x0020;
+        ASSERT_TRUE(StretchBlt(dest.dc(), x, y, w, h, source.dc(), xs, ys, ws, hs, rop));
+        const std::vector<std::uint32_t> after = dest.Pixels();
+        for (std::size_t k = 0; k < after.size(); ++k)
+            ASSERT_EQ(after[k], expected[k])
+                << "round " << round << " pixel " << k % dest.width() << "," << k / dest.width()
+                << " rop " << std::hex << code << std::dec << " same " << same << " " << w << "x"
+                << h << " from " << ws << "x" << hs;
+        SelectObject(dest.dc(), previous);
+        SelectClipRgn(dest.dc(), nullptr);
+        SetViewportOrgEx(dest.dc(), 0, 0, nullptr);
+        if (clip != nullptr)
+            DeleteObject(clip);
+    }
+}
+
+TEST(BlitModel, AlphaBlendMatchesTheRoundedFormulaForEveryAlpha) {
+    std::mt19937 rng(99);
+    Dib dest(13, 7, false);
+    Dib source(11, 5, false);
+    auto div255 = [](unsigned v) { return (v + 127) / 255; };
+    for (unsigned ca = 0; ca < 256; ++ca) {
+        for (const bool perPixel : {false, true}) {
+            dest.Randomise(rng);
+            source.Randomise(rng);
+            // Extreme channels too: full, empty and half.
+            source.At(0, 0) = 0xFFFFFFFF;
+            source.At(1, 0) = 0;
+            dest.At(2, 1) = 0xFFFFFFFF;
+            const std::vector<std::uint32_t> before = dest.Pixels();
+            const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(ca),
+                                      static_cast<BYTE>(perPixel ? AC_SRC_ALPHA : 0)};
+            // The block ends in the middle of a group of four and of a row.
+            ASSERT_TRUE(AlphaBlend(dest.dc(), 1, 1, 11, 5, source.dc(), 0, 0, 11, 5, blend));
+            for (int y = 0; y < dest.height(); ++y)
+                for (int x = 0; x < dest.width(); ++x) {
+                    const std::uint32_t d = before[static_cast<std::size_t>(y * dest.width() + x)];
+                    std::uint32_t want = d;
+                    if (x >= 1 && x < 12 && y >= 1 && y < 6) {
+                        const std::uint32_t s = source.At(x - 1, y - 1);
+                        want = 0;
+                        const unsigned sa = div255((s >> 24) * ca);
+                        for (int shift = 0; shift < 32; shift += 8) {
+                            const unsigned sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                            const unsigned v =
+                                perPixel ? std::min(255u, div255(sc * ca) + div255(dc * (255 - sa)))
+                                         : div255(sc * ca + dc * (255 - ca));
+                            want |= static_cast<std::uint32_t>(v) << shift;
+                        }
+                    }
+                    ASSERT_EQ(dest.At(x, y), want)
+                        << "alpha " << ca << (perPixel ? " per pixel" : " constant") << " at " << x
+                        << "," << y;
+                }
+        }
+    }
+}
+
+} // namespace
