@@ -7,6 +7,7 @@
 #include "platform/ui/controls/owner_draw.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/system_colors.h"
+#include "platform/ui/wm/non_client_handlers.h"
 #include "platform/ui/wm/winuser.h"
 
 #include <algorithm>
@@ -852,6 +853,7 @@ HWND TrackedMenuWindow(int level) {
 }
 
 void RegisterMenuClasses() {
+    ui::SetSystemMenuHandler(&ShowSystemMenu);
     WNDCLASSEXW existing{};
     if (::GetClassInfoExW(nullptr, kMenuClass, &existing))
         return;

@@ -6,7 +6,9 @@
 #include "platform/ui/gdi/dc_helpers.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
+#include "platform/ui/wm/non_client_handlers.h"
 #include "platform/ui/wm/winuser.h"
+#include "platform/window/timer.h"
 
 #include <algorithm>
 
@@ -28,6 +30,9 @@ struct ScrollState : window::WindowExtension {
     // Scroll-bar control only: the part being pressed.
     WORD pressed = SB_ENDSCROLL;
     int grab = 0;
+    // A window's bar whose thumb is being dragged: drawn at the tracked
+    // position, whatever the window does with it.
+    int draggedBar = -1;
 };
 
 int MaxPos(const SCROLLINFO& si) {
@@ -328,20 +333,164 @@ void PaintScrollBar(HDC hdc, const RECT& bar, bool vertical, const SCROLLINFO& i
     }
 }
 
+namespace {
+
+// A window's bar in window coordinates, from its client rectangle there.
+RECT WindowBarRect(int bar, const RECT& client) {
+    if (bar == SB_VERT)
+        return RECT{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL),
+                    client.bottom};
+    return RECT{client.left, client.bottom, client.right,
+                client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+}
+
+// The client rectangle and a screen point in window coordinates.
+RECT ClientInWindow(HWND hwnd) {
+    RECT window{}, client{};
+    ::GetWindowRect(hwnd, &window);
+    ::GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+    return client;
+}
+
+POINT ScreenToWindow(HWND hwnd, POINT screen) {
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    return POINT{screen.x - window.left, screen.y - window.top};
+}
+
+bool ArrowDisabled(const Bar& b, WORD part) {
+    return (part == SB_LINEUP && (b.disabled & ESB_DISABLE_LTUP)) ||
+           (part == SB_LINEDOWN && (b.disabled & ESB_DISABLE_RTDN));
+}
+
+constexpr UINT_PTR kRepeatTimer = 0x5C0B;
+constexpr UINT kFirstRepeatMs = 400;
+constexpr UINT kRepeatMs = 50;
+
+// A press on a window's own bar, tracked in a loop of its own as a held
+// button repeats: arrows and the track send their code at once and again
+// while held over the same part; the thumb follows the pointer with
+// SB_THUMBTRACK and ends with SB_THUMBPOSITION; SB_ENDSCROLL closes every
+// press.
+void TrackWindowBar(HWND hwnd, int bar, POINT screen) {
+    Bar* b = WindowBar(hwnd, bar);
+    if (b == nullptr || !(StyleOf(hwnd) & StyleBit(bar)) || b->disabled == ESB_DISABLE_BOTH)
+        return;
+    const bool vertical = bar == SB_VERT;
+    const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+    const RECT barRect = WindowBarRect(bar, ClientInWindow(hwnd));
+    const POINT local = ScreenToWindow(hwnd, screen);
+    const WORD part = ScrollBarPartAt(barRect, vertical, b->info, local);
+    if (part == SB_ENDSCROLL || ArrowDisabled(*b, part))
+        return;
+    auto state = StateOf<ScrollState>(hwnd);
+    auto send = [&](WORD code, int pos) {
+        ::SendMessageW(hwnd, message, util::CodeParam(code, static_cast<WORD>(pos)), 0);
+    };
+    auto along = [vertical](POINT p) { return vertical ? p.y : p.x; };
+    const bool thumb = part == SB_THUMBTRACK;
+    int grab = 0;
+    if (thumb) {
+        grab = along(local) - LayoutScrollBar(barRect, vertical, b->info).thumbStart;
+        b->info.nTrackPos = b->info.nPos;
+        state->draggedBar = bar;
+    } else {
+        send(part, 0);
+    }
+    ::SetCapture(hwnd);
+    if (!thumb)
+        ::SetTimer(hwnd, kRepeatTimer, kFirstRepeatMs, nullptr);
+    POINT pointer = local;
+    MSG msg{};
+    bool quit = false;
+    int quitCode = 0;
+    while (::IsWindow(hwnd) && ::GetCapture() == hwnd) {
+        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            quit = got == 0;
+            quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        if (msg.hwnd == hwnd && msg.message == WM_TIMER && msg.wParam == kRepeatTimer) {
+            b = WindowBar(hwnd, bar);
+            if (b == nullptr)
+                break;
+            ::SetTimer(hwnd, kRepeatTimer, kRepeatMs, nullptr);
+            const RECT now = WindowBarRect(bar, ClientInWindow(hwnd));
+            if (ScrollBarPartAt(now, vertical, b->info, pointer) == part &&
+                !ArrowDisabled(*b, part))
+                send(part, 0);
+            continue;
+        }
+        if (msg.hwnd == hwnd && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
+            POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+            ::ClientToScreen(hwnd, &p);
+            pointer = ScreenToWindow(hwnd, p);
+            b = WindowBar(hwnd, bar);
+            if (b == nullptr)
+                break;
+            if (thumb) {
+                const RECT now = WindowBarRect(bar, ClientInWindow(hwnd));
+                const int pos = PositionForThumb(now, vertical, b->info, along(pointer) - grab);
+                if (pos != b->info.nTrackPos) {
+                    b->info.nTrackPos = pos;
+                    RedrawBar(hwnd, bar);
+                    send(SB_THUMBTRACK, pos);
+                }
+            }
+            // A release that went astray (to another grab of the display)
+            // ends the press at the next move.
+            if (msg.message == WM_LBUTTONUP || !(msg.wParam & MK_LBUTTON))
+                break;
+            continue;
+        }
+        // Other mouse input waits for the end of the press; the rest goes on.
+        if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+            continue;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
+            break;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    if (::IsWindow(hwnd)) {
+        ::KillTimer(hwnd, kRepeatTimer);
+        if (::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        if (auto* ended = WindowBar(hwnd, bar)) {
+            if (thumb) {
+                state->draggedBar = -1;
+                send(SB_THUMBPOSITION, ended->info.nTrackPos);
+                RedrawBar(hwnd, bar);
+            }
+            send(SB_ENDSCROLL, 0);
+        }
+    }
+    if (quit)
+        ::PostQuitMessage(quitCode);
+}
+
+} // namespace
+
 void PaintWindowScrollBars(HWND hwnd, HDC windowDC, const RECT& client) {
     const DWORD style = StyleOf(hwnd);
     auto state = StateOf<ScrollState>(hwnd);
-    if (style & WS_VSCROLL) {
-        const RECT bar{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL),
-                       client.bottom};
-        PaintScrollBar(windowDC, bar, true, state->bars[SB_VERT].info,
-                       state->bars[SB_VERT].disabled);
+    for (int bar : {SB_VERT, SB_HORZ}) {
+        if (!(style & StyleBit(bar)))
+            continue;
+        SCROLLINFO info = state->bars[bar].info;
+        if (state->draggedBar == bar)
+            info.nPos = info.nTrackPos;
+        PaintScrollBar(windowDC, WindowBarRect(bar, client), bar == SB_VERT, info,
+                       state->bars[bar].disabled);
     }
-    if (style & WS_HSCROLL) {
-        const RECT bar{client.left, client.bottom, client.right,
-                       client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-        PaintScrollBar(windowDC, bar, false, state->bars[SB_HORZ].info,
-                       state->bars[SB_HORZ].disabled);
+    // The corner between two bars.
+    if ((style & WS_VSCROLL) && (style & WS_HSCROLL)) {
+        const RECT v = WindowBarRect(SB_VERT, client), h = WindowBarRect(SB_HORZ, client);
+        zk3x::gdi::FillSolidRect(windowDC, RECT{v.left, h.top, v.right, h.bottom},
+                                 GetSysColor(COLOR_BTNFACE));
     }
 }
 
@@ -351,6 +500,7 @@ void RegisterScrollBarClass() {
     wc.lpfnWndProc = ScrollBarProc;
     wc.lpszClassName = WC_SCROLLBARW;
     RegisterClassW(&wc);
+    ui::SetWindowScrollBarHandlers({&PaintWindowScrollBars, &TrackWindowBar});
 }
 
 } // namespace zk3x::controls

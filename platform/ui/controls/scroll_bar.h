@@ -6,8 +6,10 @@
 // SIF_DISABLENOSCROLL; a range with something to scroll shows it again.
 //
 // The window system lays out the space of a window's bars in its non-client
-// area and draws a plain track there; PaintWindowScrollBars draws the bars
-// themselves into a window context, for the non-client painting to call.
+// area; registering the class hands it PaintWindowScrollBars for its frame
+// painting and the tracking of a press on a bar (arrows and track repeat
+// while held, the thumb is dragged) that sends WM_VSCROLL / WM_HSCROLL to
+// the window itself.
 #pragma once
 
 #include "platform/base/win_types.h"

@@ -4,6 +4,8 @@
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/wm/wm_state.h"
 
+#include <chrono>
+
 namespace zk3x::ui::detail {
 
 namespace {
@@ -84,6 +86,28 @@ void Print(HWND hwnd, HDC hdc, LPARAM flags) {
     }
     if (nonClient)
         SetViewportOrgEx(hdc, previous.x, previous.y, nullptr);
+}
+
+// The bars of SC_VSCROLL / SC_HSCROLL, as the scroll-bar functions number
+// them.
+constexpr int SB_HORIZONTAL = 0;
+constexpr int SB_VERTICAL = 1;
+
+// A press on the icon opens the system menu; a second press there soon
+// after, which leaves the menu, closes the window as a double click would.
+void PressOnIcon(HWND hwnd, POINT screen) {
+    const auto opened = std::chrono::steady_clock::now();
+    if (OpenSystemMenu(hwnd, false, screen) != 0 || !IsWindow(hwnd))
+        return;
+    if (GetKeyState(VK_LBUTTON) >= 0)
+        return;
+    const auto elapsed = std::chrono::steady_clock::now() - opened;
+    if (elapsed > std::chrono::milliseconds(GetDoubleClickTime()))
+        return;
+    const DWORD where = GetMessagePos();
+    const LPARAM at = MAKELPARAM(GET_X_LPARAM(where), GET_Y_LPARAM(where));
+    if (SendMessageW(hwnd, WM_NCHITTEST, 0, at) == HTSYSMENU)
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, at);
 }
 
 } // namespace
@@ -214,6 +238,21 @@ bool DefaultMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool 
         case SC_MOVE:
         case SC_SIZE:
             return true;
+        case SC_KEYMENU:
+            // Alt+Space; other letters would pick from a menu bar, which no
+            // window here draws.
+            if (lParam == L' ')
+                OpenSystemMenu(hwnd, true, POINT{});
+            return true;
+        case SC_MOUSEMENU:
+            PressOnIcon(hwnd, PointOf(lParam));
+            return true;
+        case SC_VSCROLL:
+        case SC_HSCROLL:
+            TrackWindowScrollBar(hwnd,
+                                 (wParam & 0xFFF0) == SC_VSCROLL ? SB_VERTICAL : SB_HORIZONTAL,
+                                 PointOf(lParam));
+            return true;
         default:
             return false; // SC_CLOSE: the core sends WM_CLOSE
         }
@@ -225,13 +264,30 @@ bool DefaultMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool 
         case HTCLOSE:
             Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam, unicode);
             return true;
+        case HTSYSMENU:
+            Send(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam, unicode);
+            return true;
+        case HTVSCROLL:
+            Send(hwnd, WM_SYSCOMMAND, SC_VSCROLL | HTVSCROLL, lParam, unicode);
+            return true;
+        case HTHSCROLL:
+            Send(hwnd, WM_SYSCOMMAND, SC_HSCROLL | HTHSCROLL, lParam, unicode);
+            return true;
         default:
             return true;
         }
     case WM_NCLBUTTONDBLCLK:
-        if (static_cast<LRESULT>(wParam) == HTSYSMENU)
+        switch (static_cast<LRESULT>(wParam)) {
+        case HTSYSMENU:
             Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam, unicode);
-        return true;
+            return true;
+        case HTVSCROLL:
+        case HTHSCROLL:
+            // A quick second press on a bar scrolls once more.
+            return DefaultMessage(hwnd, WM_NCLBUTTONDOWN, wParam, lParam, unicode, result);
+        default:
+            return true;
+        }
     case WM_RBUTTONUP: {
         POINT p = PointOf(lParam);
         ClientToScreen(hwnd, &p);
@@ -249,6 +305,16 @@ bool DefaultMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool 
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))
             Send(RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0, unicode);
+        return true;
+    case WM_SYSCHAR:
+        // A letter with Alt asks for a menu: a child hands Alt+Space on to
+        // its parent, so that it reaches the top-level window's system menu.
+        if (!(lParam & (1 << 29)))
+            return true;
+        if (wParam == L' ' && (StyleOf(hwnd) & WS_CHILD) && ParentOf(hwnd) != nullptr)
+            Send(ParentOf(hwnd), WM_SYSCHAR, wParam, lParam, unicode);
+        else
+            Send(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam), unicode);
         return true;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd)

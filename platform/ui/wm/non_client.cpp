@@ -7,9 +7,11 @@
 #include "platform/ui/gdi/owned.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
+#include "platform/ui/wm/non_client_handlers.h"
 #include "platform/ui/wm/wm_state.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zk3x::ui::detail {
 
@@ -73,6 +75,11 @@ HFONT CaptionFont() {
 void FillColor(HDC hdc, const RECT& r, int index) {
     gdi::FillSolidRect(hdc, r, GetSysColor(index));
 }
+
+// What the controls handed over; read by any thread that handles a window.
+std::atomic<SystemMenuHandler> systemMenuHandler{nullptr};
+std::atomic<void (*)(HWND, HDC, const RECT&)> scrollBarPainter{nullptr};
+std::atomic<void (*)(HWND, int, POINT)> scrollBarTracker{nullptr};
 
 } // namespace
 
@@ -291,18 +298,64 @@ void DefaultNcPaint(HWND hwnd) {
     if (exStyle & WS_EX_STATICEDGE)
         DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
 
-    // Scroll-bar space: the controls that have scroll bars draw them; what is
-    // left here is the plain track.
-    if (style & WS_VSCROLL)
-        FillColor(hdc, RECT{client.right, client.top, r.right, client.bottom}, COLOR_SCROLLBAR);
-    if (style & WS_HSCROLL)
-        FillColor(hdc, RECT{client.left, client.bottom, client.right, r.bottom}, COLOR_SCROLLBAR);
+    // Scroll-bar space: the bars as the controls draw them, or a plain track
+    // while no control has said how.
+    if (auto paint = scrollBarPainter.load();
+        paint != nullptr && (style & (WS_VSCROLL | WS_HSCROLL))) {
+        paint(hwnd, hdc, client);
+    } else {
+        if (style & WS_VSCROLL)
+            FillColor(hdc, RECT{client.right, client.top, r.right, client.bottom}, COLOR_SCROLLBAR);
+        if (style & WS_HSCROLL)
+            FillColor(hdc, RECT{client.left, client.bottom, client.right, r.bottom},
+                      COLOR_SCROLLBAR);
+    }
     if ((style & WS_VSCROLL) && (style & WS_HSCROLL))
         FillColor(hdc, RECT{client.right, client.bottom, r.right, r.bottom}, COLOR_BTNFACE);
     ReleaseDC(hwnd, hdc);
 }
 
+UINT OpenSystemMenu(HWND hwnd, bool fromKeyboard, POINT pressed) {
+    const SystemMenuHandler show = systemMenuHandler.load();
+    if (show == nullptr || !(StyleOf(hwnd) & WS_SYSMENU))
+        return 0;
+    // Under the icon when the window draws the standard caption; otherwise
+    // where the press was, or at the client area's corner for the keyboard.
+    POINT at = pressed;
+    const RECT caption = CaptionRect(hwnd);
+    if (!gdi::RectEmpty(caption)) {
+        const RECT window = WindowRectOnScreen(hwnd);
+        const RECT icon = IconBox(caption);
+        at = POINT{window.left + icon.left, window.top + icon.bottom};
+    } else if (fromKeyboard) {
+        at = POINT{0, 0};
+        ClientToScreen(hwnd, &at);
+    }
+    return show(hwnd, at, fromKeyboard);
+}
+
+bool TrackWindowScrollBar(HWND hwnd, int bar, POINT screen) {
+    const auto track = scrollBarTracker.load();
+    if (track == nullptr)
+        return false;
+    track(hwnd, bar, screen);
+    return true;
+}
+
 } // namespace zk3x::ui::detail
+
+namespace zk3x::ui {
+
+void SetSystemMenuHandler(SystemMenuHandler handler) {
+    detail::systemMenuHandler.store(handler);
+}
+
+void SetWindowScrollBarHandlers(const WindowScrollBarHandlers& handlers) {
+    detail::scrollBarPainter.store(handlers.paint);
+    detail::scrollBarTracker.store(handlers.track);
+}
+
+} // namespace zk3x::ui
 
 using namespace zk3x::ui::detail;
 namespace gdi = zk3x::gdi;

@@ -158,6 +158,13 @@ inline constexpr LPARAM PRF_OWNED = 0x0020;
 inline constexpr DWORD LWA_COLORKEY = 0x00000001;
 inline constexpr DWORD LWA_ALPHA = 0x00000002;
 
+// System commands of the non-client area (WM_SYSCOMMAND; the low four bits
+// carry the hit-test code of a press).
+inline constexpr WPARAM SC_VSCROLL = 0xF070;
+inline constexpr WPARAM SC_HSCROLL = 0xF080;
+inline constexpr WPARAM SC_MOUSEMENU = 0xF090;
+inline constexpr WPARAM SC_KEYMENU = 0xF100;
+
 // WM_NCHITTEST results.
 inline constexpr LRESULT HTERROR = -2;
 inline constexpr LRESULT HTTRANSPARENT = -1;

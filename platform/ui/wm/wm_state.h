@@ -156,6 +156,11 @@ void RecalcClient(HWND hwnd);
 LRESULT DefaultHitTest(HWND hwnd, POINT screen);
 void DefaultNcPaint(HWND hwnd);
 RECT CaptionRect(HWND hwnd); // window coordinates; empty without a caption
+// The system menu and the window's own scroll bars, through what the
+// controls handed over: the command chosen (0 for none or no menu), and
+// false when no control tracks scroll bars.
+UINT OpenSystemMenu(HWND hwnd, bool fromKeyboard, POINT pressed);
+bool TrackWindowScrollBar(HWND hwnd, int bar, POINT screen);
 
 // Input.
 bool NextInput(const zk3x::window::MessageFilter& filter, bool remove, MSG* msg);
