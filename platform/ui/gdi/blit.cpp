@@ -179,15 +179,48 @@ template <class V> V BlendPremultiplied(V s, V d, unsigned ca) {
     return rb | (ag << 8);
 }
 
+// Four pixels at once in 16-bit channels: each product of two channels
+// fits one, so the multiplications are of 16 bits. Same results as above.
+using Channels16 = std::uint16_t __attribute__((vector_size(16)));
+
+inline Channels16 Broadcast16(unsigned v) {
+    const auto c = static_cast<std::uint16_t>(v);
+    return Channels16{c, c, c, c, c, c, c, c};
+}
+inline Channels16 Div255Fast16(Channels16 v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+inline Pixels4 BlendConstant4(Pixels4 s, Pixels4 d, Channels16 ca, Channels16 ci) {
+    const auto rb = Div255Fast16(reinterpret_cast<Channels16>(s & kLanes) * ca +
+                                 reinterpret_cast<Channels16>(d & kLanes) * ci);
+    const auto ag = Div255Fast16(reinterpret_cast<Channels16>((s >> 8) & kLanes) * ca +
+                                 reinterpret_cast<Channels16>((d >> 8) & kLanes) * ci);
+    return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
+}
+inline Pixels4 BlendPremultiplied4(Pixels4 s, Pixels4 d, Channels16 ca) {
+    const auto sa =
+        reinterpret_cast<Pixels4>(Div255Fast16(reinterpret_cast<Channels16>(s >> 24) * ca));
+    const Pixels4 di = 255u - sa;
+    const auto di16 = reinterpret_cast<Channels16>(di | (di << 16));
+    auto saturate = [](Channels16 v) { return (v | (0 - (v >> 8))) & 0xFF; };
+    const auto rb = saturate(Div255Fast16(reinterpret_cast<Channels16>(s & kLanes) * ca) +
+                             Div255Fast16(reinterpret_cast<Channels16>(d & kLanes) * di16));
+    const auto ag = saturate(Div255Fast16(reinterpret_cast<Channels16>((s >> 8) & kLanes) * ca) +
+                             Div255Fast16(reinterpret_cast<Channels16>((d >> 8) & kLanes) * di16));
+    return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
+}
+
 // Blends a run of n pixels, four at a time while it lasts.
 template <bool Premultiplied> void BlendRun(Pixel* d, const Pixel* s, int n, unsigned ca) {
+    const Channels16 ca16 = Broadcast16(ca), ci16 = Broadcast16(255 - ca);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         Pixels4 vs, vd;
         std::memcpy(&vs, s + i, sizeof vs);
         std::memcpy(&vd, d + i, sizeof vd);
         const Pixels4 v =
-            Premultiplied ? BlendPremultiplied(vs, vd, ca) : BlendConstant(vs, vd, ca);
+            Premultiplied ? BlendPremultiplied4(vs, vd, ca16) : BlendConstant4(vs, vd, ca16, ci16);
         std::memcpy(d + i, &v, sizeof v);
     }
     for (; i < n; ++i)
@@ -203,9 +236,12 @@ Color16 VertexColor(const TRIVERTEX& v) {
 }
 
 Pixel PixelFrom16(double r, double g, double b, double a) {
+    // Rounded half away from zero, as lround does, without its call: the
+    // fraction of a value in [0, 65535] is exact.
     auto c = [](double v) {
-        const long q = std::lround(std::clamp(v, 0.0, 65535.0));
-        return static_cast<Pixel>(q >> 8);
+        v = std::clamp(v, 0.0, 65535.0);
+        const auto whole = static_cast<Pixel>(v);
+        return (whole + (v - whole >= 0.5 ? 1u : 0u)) >> 8;
     };
     return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
 }

@@ -188,9 +188,10 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
 // be negative to mirror; the source in picture coordinates), nearest pixel
 // when the sizes differ. Calls fn(destination, source, n) for each run of n
 // destination pixels the clip lets through, with source[i] the pixel (as
-// stored) that lands on destination[i]; runs of one row come left to right,
-// rows top to bottom. Pixels whose source lies outside the source picture are
-// left alone. The source must not be the destination's picture.
+// stored) that lands on destination[i]. Pixels whose source lies outside the
+// source picture are left alone. The source must not be the destination's
+// picture. Runs come in no promised order: each pixel depends on its own
+// source and itself only.
 template <class F>
 void StretchRows(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs, int ys,
                  int ws, int hs, F&& fn) {
@@ -263,6 +264,16 @@ void StretchRows(const Canvas& dst, int x, int y, int w, int h, const Surface& s
     std::vector<Pixel> line(direct ? 0 : static_cast<std::size_t>(box.right - box.left));
     auto columnAt = [&](int dx) { return columns[static_cast<std::size_t>(dx - columnBase)]; };
     const bool rowsDirect = hs == h && !flipY;
+    if (direct && rowsDirect) {
+        // A plain copy: the clip's bands straight over the source rows.
+        box.top = std::max<LONG>(box.top, y - ys);
+        box.bottom = std::min<LONG>(box.bottom, y - ys + src.Height());
+        const int dxs = xs - x, dys = ys - y;
+        dst.ForEachSpanIn(box, [&](int dy, Pixel* drow, int l, int r) {
+            fn(drow + l, src.Row(dy + dys) + (l + dxs), r - l);
+        });
+        return;
+    }
     for (int dy = box.top; dy < box.bottom; ++dy) {
         int sy;
         if (rowsDirect) {
