@@ -1,10 +1,19 @@
-// ui-gallery: the drawing primitives and text of the UI platform in one
-// window, for people to look at. A click leaves a mark where it landed.
+// ui-gallery: the UI platform in one window, for people to look at, on two
+// pages of a tab control: the drawing primitives and text, where a click
+// leaves a mark where it landed, and every standard control.
 //
-//   ui-gallery [--snapshot-after-click FILE.png]
+//   ui-gallery [--page primitives|controls] [--snapshot-after-click FILE.png]
+//              [--snapshot-on-key FILE.png]
 //
-// With the option, the first click is marked, the window is written to the
-// file once painted, and the program ends.
+// With --snapshot-after-click the first click on the primitives is marked,
+// the window is written to the file once painted, and the program ends; with
+// --snapshot-on-key the same happens at F12. Ctrl+Tab turns the page,
+// Escape ends the program.
+#include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/standard_controls.h"
+#include "platform/ui/controls/tab_control.h"
+#include "platform/ui/dialogs/dialog_manager.h"
+#include "platform/ui/gallery/controls_page.h"
 #include "platform/ui/gdi/dc_helpers.h"
 #include "platform/ui/gdi/owned.h"
 #include "platform/ui/gdi/system_colors.h"
@@ -28,6 +37,7 @@ constexpr COLORREF kKey = RGB(5, 0, 5);
 
 std::vector<POINT> clicks;
 std::string snapshotPath;
+std::string keySnapshotPath;
 
 HFONT MakeFont(const wchar_t* face, int height, int weight, bool underline, BYTE quality) {
     LOGFONTW lf{};
@@ -272,7 +282,7 @@ void Paint(HWND hwnd, HDC hdc) {
         Ellipse(hdc, p.x - 7, p.y - 7, p.x + 8, p.y + 8);
 }
 
-LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PrimitivesProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -297,13 +307,41 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         clicks.push_back(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         InvalidateRect(hwnd, nullptr, FALSE);
         if (first && !snapshotPath.empty())
-            zk3x::ui::SnapshotWhenIdle(hwnd, snapshotPath, true);
+            zk3x::ui::SnapshotWhenIdle(GetAncestor(hwnd, GA_ROOT), snapshotPath, true);
         return 0;
     }
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE)
-            DestroyWindow(hwnd);
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// The main window: the tab control, its two pages inside it.
+struct Main {
+    HWND hwnd = nullptr;
+    HWND tabs = nullptr;
+    HWND pages[2] = {};
+};
+Main gallery;
+
+void ShowPage(int index) {
+    SendMessageW(gallery.tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    for (int i = 0; i < 2; ++i)
+        ShowWindow(gallery.pages[i], i == index ? SW_SHOW : SW_HIDE);
+    SetFocus(gallery.pages[index]);
+}
+
+int CurrentPage() {
+    return static_cast<int>(SendMessageW(gallery.tabs, TCM_GETCURSEL, 0, 0));
+}
+
+LRESULT MainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->hwndFrom == gallery.tabs && header->code == TCN_SELCHANGE)
+            ShowPage(CurrentPage());
         return 0;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -312,30 +350,108 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+HFONT TabFont() {
+    static HFONT font = MakeFont(L"MS Shell Dlg", -11, FW_NORMAL, false, DEFAULT_QUALITY);
+    return font;
+}
+
+// Builds the window around a page area of 860 × 560, so that the primitives
+// keep their places.
+HWND CreateGallery(HICON icon) {
+    zk3x::controls::EnsureStandardControls();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MainProcedure;
+    wc.lpszClassName = L"ZK3X_UI_GALLERY";
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = icon;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    RegisterClassW(&wc);
+    WNDCLASSW primitives{};
+    primitives.lpfnWndProc = PrimitivesProcedure;
+    primitives.lpszClassName = L"ZK3X_UI_GALLERY_PRIMITIVES";
+    primitives.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    RegisterClassW(&primitives);
+
+    gallery.hwnd =
+        CreateWindowExW(0, wc.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 60, 60,
+                        900, 640, nullptr, nullptr, nullptr, nullptr);
+    if (gallery.hwnd == nullptr)
+        return nullptr;
+    constexpr int kMargin = 4;
+    gallery.tabs = CreateWindowExW(0, WC_TABCONTROLW, L"",
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, kMargin,
+                                   kMargin, 100, 100, gallery.hwnd, nullptr, nullptr, nullptr);
+    SendMessageW(gallery.tabs, WM_SETFONT, reinterpret_cast<WPARAM>(TabFont()), FALSE);
+    SendMessageW(gallery.tabs, TCM_SETMINTABWIDTH, 0, 100);
+    int i = 0;
+    for (const wchar_t* name : {L"Primitives", L"Controls"}) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(name);
+        SendMessageW(gallery.tabs, TCM_INSERTITEMW, i++, reinterpret_cast<LPARAM>(&item));
+    }
+    RECT outer{0, 0, 860, 560};
+    SendMessageW(gallery.tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&outer));
+    const int tabWidth = outer.right - outer.left, tabHeight = outer.bottom - outer.top;
+    SetWindowPos(gallery.tabs, nullptr, 0, 0, tabWidth, tabHeight, SWP_NOMOVE | SWP_NOZORDER);
+    RECT frame{0, 0, tabWidth + 2 * kMargin, tabHeight + 2 * kMargin};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(gallery.hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT area{0, 0, tabWidth, tabHeight};
+    SendMessageW(gallery.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    gallery.pages[0] =
+        CreateWindowExW(0, primitives.lpszClassName, L"Primitives", WS_CHILD, area.left, area.top,
+                        860, 560, gallery.tabs, nullptr, nullptr, nullptr);
+    gallery.pages[1] = zk3x::gallery::CreateControlsPage(
+        gallery.tabs, RECT{area.left, area.top, area.left + 860, area.top + 560});
+    SendMessageW(gallery.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    return gallery.hwnd;
+}
+
+// What the whole window answers, whichever control has the focus.
+bool WindowKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN)
+        return false;
+    if (msg.wParam == VK_F12 && !keySnapshotPath.empty()) {
+        zk3x::ui::SnapshotWhenIdle(gallery.hwnd, keySnapshotPath, true);
+        return true;
+    }
+    if (msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+        ShowPage(1 - CurrentPage());
+        return true;
+    }
+    if (msg.wParam == VK_ESCAPE) {
+        DestroyWindow(gallery.hwnd);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    int first = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--snapshot-after-click") == 0 && i + 1 < argc)
             snapshotPath = argv[++i];
+        else if (std::strcmp(argv[i], "--snapshot-on-key") == 0 && i + 1 < argc)
+            keySnapshotPath = argv[++i];
+        else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc)
+            first = std::strcmp(argv[++i], "controls") == 0 ? 1 : 0;
     }
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Procedure;
-    wc.lpszClassName = L"ZK3X_UI_GALLERY";
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    RegisterClassW(&wc);
-    RECT frame{0, 0, 860, 560};
-    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW, 60, 60,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateGallery(LoadIconW(nullptr, IDI_APPLICATION));
     if (hwnd == nullptr)
         return 1;
-    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIcon));
     ShowWindow(hwnd, SW_SHOW);
+    ShowPage(first);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        zk3x::gallery::RelayToTooltip(msg);
+        if (WindowKey(msg))
+            continue;
+        if (CurrentPage() == 1 && IsDialogMessageW(gallery.pages[1], &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

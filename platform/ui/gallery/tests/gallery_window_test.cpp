@@ -2,7 +2,9 @@
 // window to ZK3X_SNAPSHOT and ends; without a display it says so in one line
 // and does the same; under a real display (the test runner's Xvfb) it is
 // found by its title with xdotool, clicked, and its picture after the click
-// shows the mark where the click landed.
+// shows the mark where the click landed; on its page of controls a check box
+// is ticked and a combo-box item chosen with xdotool, and its picture shows
+// both.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -157,12 +159,69 @@ TEST(Gallery, HeadlessSnapshotOfTheWholeWindow) {
     ASSERT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
     Picture picture;
     ASSERT_TRUE(ReadPng(png, &picture));
-    // The client area of 860 × 560 with the frame and caption around it.
-    EXPECT_EQ(picture.width, 860 + 2 * 4);
-    EXPECT_EQ(picture.height, 560 + 2 * 4 + 19);
+    // The pages of 860 × 560 in the tab control, with the frame and caption
+    // around it.
+    EXPECT_GT(picture.width, 860 + 2 * 4);
+    EXPECT_GT(picture.height, 560 + 2 * 4 + 19);
+    EXPECT_LT(picture.width, 860 + 2 * 4 + 40);
+    EXPECT_LT(picture.height, 560 + 2 * 4 + 19 + 60);
     EXPECT_TRUE(Varied(picture));
     EXPECT_EQ(picture.At(picture.width / 2, 8), 0x0A246Au) << "the caption of the active window";
     EXPECT_TRUE(ReadFile(run.errors).empty());
+}
+
+// Where the controls page's check box and combo box are, in the client area
+// of the window (the page at (8, 27) inside the tab control), and the
+// frame's offset of the client area in the pictures.
+constexpr int kFrameX = 4, kFrameY = 4 + 19;
+struct Spot {
+    int x, y;
+};
+constexpr Spot kControlsTab{160, 15};
+constexpr Spot kCheckBox{38, 128}; // the middle of its square
+constexpr Spot kCombo{473, 117};
+constexpr Spot kComboText{410, 117};
+constexpr Spot kFourthComboItem{473, 173}; // in the dropped list
+
+// Pixels darker than the face's grey in a square around a client point.
+int DarkPixels(const Picture& p, Spot at, int reach) {
+    int dark = 0;
+    for (int y = at.y - reach; y <= at.y + reach; ++y)
+        for (int x = at.x - reach; x <= at.x + reach; ++x) {
+            const std::uint32_t px = p.At(x + kFrameX, y + kFrameY);
+            if (((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF) < 3 * 0x60)
+                ++dark;
+        }
+    return dark;
+}
+
+int DifferentPixels(const Picture& a, const Picture& b, Spot at, int reachX, int reachY) {
+    int different = 0;
+    for (int y = at.y - reachY; y <= at.y + reachY; ++y)
+        for (int x = at.x - reachX; x <= at.x + reachX; ++x)
+            if (a.At(x + kFrameX, y + kFrameY) != b.At(x + kFrameX, y + kFrameY))
+                ++different;
+    return different;
+}
+
+Picture HeadlessControlsPage(const Scratch& scratch) {
+    const fs::path png = scratch.Path() / "controls.png";
+    const Child run = Start(scratch, {{"ZK3X_UI", "headless"}, {"ZK3X_SNAPSHOT", png.string()}},
+                            {"--page", "controls"});
+    Picture picture;
+    EXPECT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
+    EXPECT_TRUE(ReadPng(png, &picture));
+    return picture;
+}
+
+TEST(Gallery, TheControlsPageStartsWithTheCheckBoxClearAndTheComboBoxSet) {
+    Scratch scratch;
+    const Picture page = HeadlessControlsPage(scratch);
+    ASSERT_GT(page.width, 600);
+    EXPECT_TRUE(Varied(page));
+    EXPECT_EQ(DarkPixels(page, kCheckBox, 3), 0);
+    EXPECT_EQ(page.At(kCheckBox.x + kFrameX, kCheckBox.y + kFrameY), 0xFFFFFFu);
+    EXPECT_GT(DarkPixels(page, kComboText, 6), 10) << "the chosen rate's text";
 }
 
 TEST(Gallery, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
@@ -174,6 +233,75 @@ TEST(Gallery, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
     EXPECT_NE(errors.find("DISPLAY"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_TRUE(fs::exists(png));
+}
+
+bool CanUseTheDisplay(std::string* why) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        *why = "no display can be opened";
+        return false;
+    }
+    XCloseDisplay(display);
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+        *why = "xdotool is not installed";
+        return false;
+    }
+    return true;
+}
+
+// The gallery's native window found by its title, or empty.
+std::string FindWindow() {
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        id =
+            Output("xdotool search --onlyvisible --name 'zk3x UI gallery' 2>/dev/null | head -n 1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+            id.pop_back();
+    }
+    return id;
+}
+
+bool ClickAt(const std::string& id, Spot at) {
+    const std::string click = "xdotool mousemove --window " + id + " " + std::to_string(at.x) +
+                              " " + std::to_string(at.y) + " click 1";
+    const bool done = std::system(click.c_str()) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return done;
+}
+
+TEST(Gallery, RealWindowControlsAreClickedThroughAndPictured) {
+    std::string why;
+    if (!CanUseTheDisplay(&why))
+        GTEST_SKIP() << why;
+    Scratch scratch;
+    const Picture before = HeadlessControlsPage(scratch);
+    ASSERT_GT(before.width, 600);
+
+    const fs::path png = scratch.Path() / "after.png";
+    const Child run = Start(scratch, {}, {"--snapshot-on-key", png.string()});
+    const std::string id = FindWindow();
+    if (id.empty()) {
+        Wait(run.pid, std::chrono::seconds(0));
+        FAIL() << "the gallery's window was not found: " << ReadFile(run.errors);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The page of controls, the check box, then the combo box's list and its
+    // fourth item; F12 writes the picture and ends the program.
+    ASSERT_TRUE(ClickAt(id, kControlsTab));
+    ASSERT_TRUE(ClickAt(id, kCheckBox));
+    ASSERT_TRUE(ClickAt(id, kCombo));
+    ASSERT_TRUE(ClickAt(id, kFourthComboItem));
+    ASSERT_EQ(std::system("xdotool key F12"), 0);
+    ASSERT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
+    Picture after;
+    ASSERT_TRUE(ReadPng(png, &after));
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    EXPECT_GT(DarkPixels(after, kCheckBox, 3), 4) << "the check mark";
+    EXPECT_GT(DifferentPixels(before, after, kComboText, 30, 6), 20) << "another rate chosen";
+    // Elsewhere the page is as it started: the list box beside them.
+    EXPECT_EQ(DifferentPixels(before, after, Spot{470, 200}, 60, 20), 0);
 }
 
 TEST(Gallery, RealWindowIsFoundByTitleClickedAndPictured) {
