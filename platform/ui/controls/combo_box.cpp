@@ -644,6 +644,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto state = detail::AttachState<ComboBox>(hwnd);
         state->hwnd = hwnd;
+        // The scroll bars of a combo box's style are its list's; its own
+        // frame keeps no room for them.
+        const auto style = static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE));
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            ::SetWindowLongW(hwnd, GWL_STYLE,
+                             static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
     auto state = Find(hwnd);
