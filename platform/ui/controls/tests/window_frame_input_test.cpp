@@ -1,6 +1,7 @@
 // The parts of a window's frame that the controls provide, driven by input
 // as a person gives it: the system menu opened by Alt+Space and by a press
 // on the icon, and a window's own scroll bar pressed, paged and dragged.
+#include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/list_box.h"
 #include "platform/ui/controls/menu.h"
@@ -359,6 +360,78 @@ TEST_F(WindowScrollBar, ADisabledArrowDoesNothing) {
     input::Click(Along(bar.bottom - bar.top - 4));
     input::PumpMessages();
     EXPECT_EQ(Top(), 1);
+}
+
+// A plain window with both bars, which records the scroll messages it gets.
+struct BothBars {
+    static inline std::vector<std::pair<UINT, WORD>> got;
+    static LRESULT Procedure(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_HSCROLL || message == WM_VSCROLL)
+            got.emplace_back(message, LOWORD(wParam));
+        return DefWindowProcW(h, message, wParam, lParam);
+    }
+};
+
+TEST(WindowScrollBars, EachBarOfAWindowSendsItsOwnMessage) {
+    ItemParent parent;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = BothBars::Procedure;
+    wc.lpszClassName = L"FrameInputBothBars";
+    RegisterClassW(&wc);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
+                        20, 20, 200, 150, parent.hwnd(), nullptr, nullptr, nullptr);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 100, 10, 0, 0};
+        SetScrollInfo(hwnd, bar, &si, TRUE);
+    }
+    input::PumpMessages();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    const int thick = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        POINT at;
+        UINT message;
+        WORD code;
+    } cases[] = {
+        {{origin.x + client.right - 4, origin.y + client.bottom + thick / 2},
+         WM_HSCROLL,
+         SB_LINERIGHT},
+        {{origin.x + 4, origin.y + client.bottom + thick / 2}, WM_HSCROLL, SB_LINELEFT},
+        {{origin.x + client.right + thick / 2, origin.y + client.bottom - 4},
+         WM_VSCROLL,
+         SB_LINEDOWN},
+        {{origin.x + client.right + thick / 2, origin.y + client.bottom - 40},
+         WM_VSCROLL,
+         SB_PAGEDOWN},
+        // The corner between the bars is neither.
+        {{origin.x + client.right + thick / 2, origin.y + client.bottom + thick / 2}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        BothBars::got.clear();
+        input::MouseMove(c.at);
+        input::Click(c.at);
+        input::PumpMessages();
+        using Got = std::vector<std::pair<UINT, WORD>>;
+        EXPECT_EQ(BothBars::got,
+                  c.message == 0 ? Got{} : (Got{{c.message, c.code}, {c.message, SB_ENDSCROLL}}))
+            << c.at.x << "," << c.at.y;
+    }
+    DestroyWindow(hwnd);
+}
+
+TEST(WindowScrollBars, AComboBoxKeepsNoRoomForTheBarsOfItsStyle) {
+    ItemParent parent;
+    HWND combo = parent.Child(WC_COMBOBOXW, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, 7, 10,
+                              10, 150, 120);
+    RECT window{}, client{};
+    GetWindowRect(combo, &window);
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.right, window.right - window.left);
+    EXPECT_EQ(SendMessageW(combo, WM_NCHITTEST, 0, MAKELPARAM(window.right - 3, window.top + 5)),
+              HTCLIENT);
 }
 
 } // namespace
