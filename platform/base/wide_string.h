@@ -11,4 +11,10 @@ namespace zk3x::base {
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
 
+// One code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
+// Decodes the code point at `i` and advances past it; a malformed or cut
+// sequence gives U+FFFD and consumes one byte.
+char32_t NextCodePoint(std::string_view s, std::size_t& i);
+
 } // namespace zk3x::base
