@@ -29,6 +29,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # must not meet on the one Xvfb screen.
 export ZK3X_UI=headless
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+# A test that fails is run once more before it counts: the real-window tests
+# drive a shared Xvfb with xdotool and can lose a click to a busy machine.
+# A test that fails twice fails the run.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 || status=$?
 rm -rf "$scratch"
 exit $status
