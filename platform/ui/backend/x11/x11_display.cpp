@@ -21,10 +21,12 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zk3x::ui {
@@ -137,10 +139,22 @@ public:
         motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
         zk3x::window::EventLoop::Current().WatchFd(ConnectionNumber(dpy_), POLLIN,
                                                    [this](int, short) { Pump(); });
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0)
+            zk3x::window::EventLoop::Current().WatchFd(wake_[0], POLLIN, [this](int, short) {
+                char drained[64];
+                while (::read(wake_[0], drained, sizeof drained) > 0) {
+                }
+                Pump();
+            });
     }
 
     ~X11Display() override {
         zk3x::window::EventLoop::Current().Unwatch(ConnectionNumber(dpy_));
+        if (wake_[0] >= 0) {
+            zk3x::window::EventLoop::Current().Unwatch(wake_[0]);
+            ::close(wake_[0]);
+            ::close(wake_[1]);
+        }
         for (auto& [hwnd, native] : windows_)
             Free(native);
         for (auto& [id, cursor] : cursors_)
@@ -166,7 +180,7 @@ public:
                 XRaiseWindow(dpy_, native.xwin);
             native.mapped = true;
         }
-        XFlush(dpy_);
+        Flush();
     }
 
     void Hide(HWND hwnd) override {
@@ -178,7 +192,7 @@ public:
         else
             XWithdrawWindow(dpy_, it->second.xwin, screen_);
         it->second.mapped = false;
-        XFlush(dpy_);
+        Flush();
     }
 
     void Destroy(HWND hwnd) override {
@@ -188,7 +202,7 @@ public:
         byX_.erase(it->second.xwin);
         Free(it->second);
         windows_.erase(it);
-        XFlush(dpy_);
+        Flush();
     }
 
     void Configure(const NativeWindowInfo& info) override {
@@ -215,7 +229,7 @@ public:
             SetDecoration(native);
         if (topmostChanged)
             SetAbove(native);
-        XFlush(dpy_);
+        Flush();
     }
 
     void Minimize(HWND hwnd) override {
@@ -223,7 +237,7 @@ public:
         if (it == windows_.end())
             return;
         XIconifyWindow(dpy_, it->second.xwin, screen_);
-        XFlush(dpy_);
+        Flush();
     }
 
     void Raise(HWND hwnd) override {
@@ -231,7 +245,7 @@ public:
         if (it == windows_.end() || !it->second.mapped)
             return;
         XRaiseWindow(dpy_, it->second.xwin);
-        XFlush(dpy_);
+        Flush();
     }
 
     void Present(HWND hwnd, const gdi::Surface& picture, const RECT& dirty,
@@ -270,7 +284,7 @@ public:
         }
         ApplyShape(native, picture, style);
         ApplyAlpha(native, style.alpha);
-        XFlush(dpy_);
+        Flush();
         Pump();
     }
 
@@ -310,7 +324,7 @@ public:
             found = cursors_.emplace(shape, XCreateFontCursor(dpy_, shape)).first;
         for (auto& [hwnd, native] : windows_)
             XDefineCursor(dpy_, native.xwin, found->second);
-        XFlush(dpy_);
+        Flush();
     }
 
     void GrabPointer(HWND hwnd) override {
@@ -320,20 +334,33 @@ public:
         XGrabPointer(dpy_, it->second.xwin, False,
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                      GrabModeAsync, 0, 0, CurrentTime);
-        XFlush(dpy_);
+        Flush();
     }
 
     void UngrabPointer() override {
         XUngrabPointer(dpy_, CurrentTime);
-        XFlush(dpy_);
+        Flush();
     }
 
     void WarpPointer(POINT p) override {
         XWarpPointer(dpy_, 0, root_, 0, 0, 0, 0, p.x, p.y);
-        XFlush(dpy_);
+        Flush();
     }
 
 private:
+    // Any call may read events off the connection into Xlib's queue (a round
+    // trip, a flush that had to wait); the connection is then not readable
+    // although events wait, so the loop is woken through the pipe to take
+    // them. Pumping here instead could run under the window manager's lock.
+    void Flush() {
+        XFlush(dpy_);
+        if (wake_[1] >= 0 && XEventsQueued(dpy_, QueuedAlready) > 0) {
+            const char one = 1;
+            const ssize_t written = ::write(wake_[1], &one, 1);
+            (void)written; // a full pipe has woken the loop already
+        }
+    }
+
     static unsigned Positive(long v) { return v > 0 ? static_cast<unsigned>(v) : 1u; }
 
     static RECT ShownArea(const NativeWindowInfo& info) {
@@ -729,6 +756,7 @@ private:
     }
 
     Display* dpy_;
+    int wake_[2] = {-1, -1};
     int screen_ = 0;
     ::Window root_ = 0;
     Visual* visual_ = nullptr;
