@@ -400,9 +400,9 @@ void TrackWindowBar(HWND hwnd, int bar, POINT screen) {
     } else {
         send(part, 0);
     }
-    ::SetCapture(hwnd);
     if (!thumb)
         ::SetTimer(hwnd, kRepeatTimer, kFirstRepeatMs, nullptr);
+    ::SetCapture(hwnd);
     POINT pointer = local;
     MSG msg{};
     bool quit = false;

@@ -1,6 +1,8 @@
 // The parts of a window's frame that the controls provide, driven by input
 // as a person gives it: the system menu opened by Alt+Space and by a press
 // on the icon, and a window's own scroll bar pressed, paged and dragged.
+#include "platform/base/clock.h"
+#include "platform/base/thread.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/list_box.h"
@@ -11,11 +13,15 @@
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
+#include "platform/window/event_loop.h"
 #include "platform/window/timer.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zk3x::controls::item_testing {
@@ -243,8 +249,10 @@ protected:
     }
 
     static LRESULT Recorder(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_VSCROLL)
+        if (message == WM_VSCROLL) {
             codes.push_back(LOWORD(wParam));
+            ++sent;
+        }
         return CallWindowProcW(original, h, message, wParam, lParam);
     }
 
@@ -253,6 +261,7 @@ protected:
     RECT bar{};
     static inline WNDPROC original = nullptr;
     static inline std::vector<WORD> codes;
+    static inline std::atomic<int> sent{0};
 };
 
 TEST_F(WindowScrollBar, ItIsDrawnWithItsThumbAtTheTop) {
@@ -350,6 +359,43 @@ TEST_F(WindowScrollBar, DraggingTheThumbScrollsAndTheThumbFollows) {
     EXPECT_EQ(end.thumbEnd, end.trackEnd);
     EXPECT_EQ(BarPixel(end.thumbEnd - 2), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Held down, an arrow repeats after a first delay and then quickly; the
+// test clock moves from a second thread while the press is tracked.
+TEST_F(WindowScrollBar, AHeldArrowRepeats) {
+    base::ManualClock clock;
+    base::ScopedClockOverride useClock(clock);
+    const POINT down = Along(bar.bottom - bar.top - 4);
+    const DWORD ui = GetCurrentThreadId();
+    sent = 0;
+    bool early = false;
+    std::thread mover([&] {
+        auto waitFor = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 400 && !done(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        auto advance = [&](int ms) {
+            clock.Advance(std::chrono::milliseconds(ms));
+            window::EventLoop::ForThread(ui)->Wake();
+        };
+        waitFor([&] { return GetCapture() == list; });
+        advance(399);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        early = sent != 1;
+        advance(1);
+        waitFor([] { return sent == 2; });
+        advance(50);
+        waitFor([] { return sent == 3; });
+        input::MouseButton(0, false, down);
+    });
+    input::MouseMove(down);
+    input::MouseButton(0, true, down);
+    input::PumpMessages();
+    mover.join();
+    EXPECT_FALSE(early) << "repeated before the first delay";
+    EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(Top(), 3);
 }
 
 TEST_F(WindowScrollBar, ADisabledArrowDoesNothing) {
