@@ -25,6 +25,20 @@ template <class T> std::shared_ptr<T> AttachState(HWND hwnd) {
     return state;
 }
 
+// The window procedure of a control whose state T has `hwnd` and a
+// `Handle(hwnd, message, wParam, lParam)`: the state is made with the
+// window and every later message goes to it.
+template <class T> LRESULT StateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        AttachState<T>(hwnd)->hwnd = hwnd;
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    auto state = StateOf<T>(hwnd);
+    if (!state)
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return state->Handle(hwnd, message, wParam, lParam);
+}
+
 // Ordering of the sorted list box, combo box and list view: without regard
 // to letter case, as the system's case-insensitive comparison gives it.
 int CompareNoCase(std::wstring_view a, std::wstring_view b);

@@ -978,18 +978,6 @@ LRESULT ListBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(h, message, wParam, lParam);
 }
 
-LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto state = detail::AttachState<ListBox>(hwnd);
-        state->hwnd = hwnd;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    auto state = Find(hwnd);
-    if (!state)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return state->Handle(hwnd, message, wParam, lParam);
-}
-
 } // namespace
 
 namespace detail {
@@ -1031,7 +1019,7 @@ void RegisterListBoxClass() {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS | CS_GLOBALCLASS | (name == kComboListClass ? CS_SAVEBITS : 0u);
-        wc.lpfnWndProc = ListBoxProc;
+        wc.lpfnWndProc = detail::StateProc<ListBox>;
         wc.lpszClassName = name;
         ::RegisterClassExW(&wc);
     }

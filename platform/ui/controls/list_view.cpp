@@ -1160,18 +1160,6 @@ LRESULT ListView::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(h, message, wParam, lParam);
 }
 
-LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto state = detail::AttachState<ListView>(hwnd);
-        state->hwnd = hwnd;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    auto state = Find(hwnd);
-    if (!state)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return state->Handle(hwnd, message, wParam, lParam);
-}
-
 } // namespace
 
 void RegisterListViewClass() {
@@ -1181,7 +1169,7 @@ void RegisterListViewClass() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = ListViewProc;
+    wc.lpfnWndProc = detail::StateProc<ListView>;
     wc.lpszClassName = WC_LISTVIEWW;
     ::RegisterClassExW(&wc);
 }

@@ -547,18 +547,6 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(h, message, wParam, lParam);
 }
 
-LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto state = detail::AttachState<TabControl>(hwnd);
-        state->hwnd = hwnd;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    auto state = Find(hwnd);
-    if (!state)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return state->Handle(hwnd, message, wParam, lParam);
-}
-
 } // namespace
 
 void RegisterTabControlClass() {
@@ -568,7 +556,7 @@ void RegisterTabControlClass() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = TabControlProc;
+    wc.lpfnWndProc = detail::StateProc<TabControl>;
     wc.lpszClassName = WC_TABCONTROLW;
     ::RegisterClassExW(&wc);
 }
