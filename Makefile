@@ -12,7 +12,7 @@ PACKAGES := cmake g++ make pkg-config \
             libsqlite3-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core \
             libpng-dev libx11-dev libxext-dev libdbus-1-dev dbus \
             clang-14 libclang-rt-14-dev \
-            xvfb xauth xdotool x11-utils
+            xvfb xauth xdotool x11-utils trayer
 
 .PHONY: all deps configure compile test run run-asio clean format
 

@@ -30,6 +30,17 @@ struct NativeWindowInfo {
     HICON icon = nullptr;
 };
 
+// An icon of the desktop's notification area (system tray), as the shell
+// hands it on: the window and identifier that name it, its picture, its tip
+// and the message its window gets for mouse activity on it.
+struct TrayIconInfo {
+    HWND owner = nullptr;
+    UINT id = 0;
+    HICON icon = nullptr;
+    std::wstring tip;
+    UINT callbackMessage = 0; // 0: the window hears nothing
+};
+
 // How a picture is shown: the colour key and constant alpha of a layered
 // window, and the window region (window coordinates).
 struct PresentStyle {
@@ -64,6 +75,14 @@ public:
     virtual void GrabPointer(HWND) {}
     virtual void UngrabPointer() {}
     virtual void WarpPointer(POINT) {}
+
+    // The notification area. A display with a system tray shows the icon
+    // there (now, or when a tray starts) and reports mouse activity on it
+    // with ReportNotifyIconMouse; a display without one ignores these calls
+    // and the shell's own record is all there is.
+    virtual void ShowTrayIcon(const TrayIconInfo&) {}
+    virtual void RemoveTrayIcon(HWND /*owner*/, UINT /*id*/) {}
+    virtual void RemoveTrayIconsOf(HWND /*owner*/) {}
 };
 
 // The display the environment asks for: headless with ZK3X_UI=headless, else

@@ -111,10 +111,6 @@ private:
     bool redraw_ = true;
 };
 
-std::shared_ptr<ListView> Find(HWND hwnd) {
-    return detail::StateOf<ListView>(hwnd);
-}
-
 LRESULT ListView::NotifyItem(UINT code, int item, UINT changed, UINT oldState, UINT newState,
                              POINT at) {
     NMLISTVIEW nm{};

@@ -73,10 +73,6 @@ private:
     DWORD extended_ = 0;
 };
 
-std::shared_ptr<TabControl> Find(HWND hwnd) {
-    return detail::StateOf<TabControl>(hwnd);
-}
-
 int TabControl::ItemHeight() const {
     if (fixedHeight_ > 0)
         return fixedHeight_;

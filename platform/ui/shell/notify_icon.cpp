@@ -2,12 +2,14 @@
 
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
+#include "platform/ui/wm/notification_area.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 namespace zk3x::ui::shell {
 namespace {
@@ -21,34 +23,19 @@ public:
         return table;
     }
 
+    // Records the change, then hands it to the window system (outside the
+    // lock: the display may run window code).
     BOOL Apply(DWORD message, const NOTIFYICONDATAW& data) {
-        std::lock_guard lock(mutex_);
-        DropIconsOfDestroyedWindows();
-        auto it = Find(data.hWnd, data.uID);
-        switch (message) {
-        case NIM_ADD: {
-            if (it != icons_.end() || !IsWindow(data.hWnd))
-                return FALSE;
-            NotifyIconRecord record;
-            record.hwnd = data.hWnd;
-            record.id = data.uID;
-            Update(record, data);
-            icons_.push_back(std::move(record));
-            return TRUE;
-        }
-        case NIM_MODIFY:
-            if (it == icons_.end())
-                return FALSE;
-            Update(*it, data);
-            return TRUE;
-        case NIM_DELETE:
-            if (it == icons_.end())
-                return FALSE;
-            icons_.erase(it);
-            return TRUE;
-        default:
+        std::optional<NotifyIconRecord> shown;
+        const BOOL applied = Record(message, data, &shown);
+        if (!applied)
             return FALSE;
-        }
+        if (shown)
+            ShowNotifyIcon(TrayIconInfo{shown->hwnd, shown->id, shown->icon, shown->tip,
+                                        shown->callbackMessage});
+        else
+            RemoveNotifyIcon(data.hWnd, data.uID);
+        return TRUE;
     }
 
     std::vector<NotifyIconRecord> Icons() {
@@ -78,6 +65,39 @@ public:
     }
 
 private:
+    BOOL Record(DWORD message, const NOTIFYICONDATAW& data,
+                std::optional<NotifyIconRecord>* shown) {
+        std::lock_guard lock(mutex_);
+        DropIconsOfDestroyedWindows();
+        auto it = Find(data.hWnd, data.uID);
+        switch (message) {
+        case NIM_ADD: {
+            if (it != icons_.end() || !IsWindow(data.hWnd))
+                return FALSE;
+            NotifyIconRecord record;
+            record.hwnd = data.hWnd;
+            record.id = data.uID;
+            Update(record, data);
+            icons_.push_back(std::move(record));
+            *shown = icons_.back();
+            return TRUE;
+        }
+        case NIM_MODIFY:
+            if (it == icons_.end())
+                return FALSE;
+            Update(*it, data);
+            *shown = *it;
+            return TRUE;
+        case NIM_DELETE:
+            if (it == icons_.end())
+                return FALSE;
+            icons_.erase(it);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+
     std::vector<NotifyIconRecord>::iterator Find(HWND hwnd, UINT id) {
         return std::find_if(icons_.begin(), icons_.end(), [&](const NotifyIconRecord& r) {
             return r.hwnd == hwnd && r.id == id;

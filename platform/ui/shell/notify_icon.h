@@ -2,8 +2,9 @@
 // an identifier of the program's choosing, reporting mouse activity on it to that window as a
 // callback message (wParam = the identifier, lParam = the mouse message).
 //
-// The icons live in a process-wide table. Without a running system tray (headless, or a desktop
-// with none) an icon is only recorded; tests read the table and click icons through the testing
+// The icons live in a process-wide table, and the display shows them in its system tray when it
+// has one (X11 with a freedesktop tray running). Without a tray (headless, or a desktop with
+// none) an icon is only recorded; tests read the table and click icons through the testing
 // functions below.
 #pragma once
 

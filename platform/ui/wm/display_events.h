@@ -34,5 +34,11 @@ void ReportMinimizeRequest(HWND hwnd);
 void ReportExposed(HWND hwnd, RECT area);
 // The display gave the window the keyboard focus, or took it away.
 void ReportActivated(HWND hwnd, bool active);
+// Mouse activity on a notification-area icon: `mouseMessage` (WM_LBUTTONDOWN,
+// WM_RBUTTONUP, WM_MOUSEMOVE, ...) at `screen`, posted to the icon's window
+// as its callback message with the icon's identifier. The cursor position
+// becomes `screen`, so a menu opened in answer appears at the icon.
+void ReportNotifyIconMouse(HWND owner, UINT id, UINT callbackMessage, UINT mouseMessage,
+                           POINT screen);
 
 } // namespace zk3x::ui

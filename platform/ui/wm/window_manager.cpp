@@ -122,9 +122,14 @@ public:
         if (own != nullptr)
             DeleteDC(own);
         if (!child) {
-            if (auto* display = DisplayIfOpen())
+            if (auto* display = DisplayIfOpen()) {
                 if (native)
                     display->Destroy(hwnd);
+                // The shell forgets a gone window's icons at its next look;
+                // the tray shows them no longer from now.
+                if (OnDisplayThread())
+                    display->RemoveTrayIconsOf(hwnd);
+            }
             if (wasActive) {
                 HWND owner = GetWindow(hwnd, GW_OWNER);
                 ActivateWindow(owner != nullptr && IsVisible(owner) ? owner : nullptr, WA_ACTIVE);

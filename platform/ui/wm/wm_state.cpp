@@ -199,6 +199,11 @@ DisplayBackend* DisplayIfOpen() {
     return Wm().display.get();
 }
 
+bool OnDisplayThread() {
+    std::lock_guard guard(Wm().lock);
+    return Wm().display && Wm().displayThread == GetCurrentThreadId();
+}
+
 DisplayBackend* Display() {
     auto& wm = Wm();
     std::lock_guard guard(wm.lock);

@@ -131,6 +131,8 @@ gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren);
 // The display, opened on first use by the calling thread.
 DisplayBackend* Display();
 DisplayBackend* DisplayIfOpen();
+// The calling thread opened the display (only it may call the display).
+bool OnDisplayThread();
 NativeWindowInfo NativeInfoOf(HWND hwnd);
 PresentStyle PresentStyleOf(HWND hwnd);
 

@@ -13,6 +13,10 @@
 #include "platform/ui/wm/winuser.h"
 #include "platform/window/event_loop.h"
 
+// Last: the X11 headers' macros would break the headers above.
+// clang-format off
+#include "platform/ui/backend/x11/x11_tray.h"
+// clang-format on
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -137,6 +141,7 @@ public:
         netWmOpacity_ = XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False);
         netWmIcon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
         motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+        tray_ = std::make_unique<x11::X11Tray>(dpy_, screen_);
         zk3x::window::EventLoop::Current().WatchFd(ConnectionNumber(dpy_), POLLIN,
                                                    [this](int, short) { Pump(); });
         if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0)
@@ -155,6 +160,7 @@ public:
             ::close(wake_[0]);
             ::close(wake_[1]);
         }
+        tray_.reset();
         for (auto& [hwnd, native] : windows_)
             Free(native);
         for (auto& [id, cursor] : cursors_)
@@ -344,6 +350,21 @@ public:
 
     void WarpPointer(POINT p) override {
         XWarpPointer(dpy_, 0, root_, 0, 0, 0, 0, p.x, p.y);
+        Flush();
+    }
+
+    void ShowTrayIcon(const TrayIconInfo& info) override {
+        tray_->Show(info);
+        Flush();
+    }
+
+    void RemoveTrayIcon(HWND owner, UINT id) override {
+        tray_->Remove(owner, id);
+        Flush();
+    }
+
+    void RemoveTrayIconsOf(HWND owner) override {
+        tray_->RemoveAllOf(owner);
         Flush();
     }
 
@@ -636,6 +657,8 @@ private:
     }
 
     void Handle(XEvent& event) {
+        if (tray_->Handle(event))
+            return;
         HWND hwnd = WindowOf(event.xany.window);
         switch (event.type) {
         case MotionNotify: {
@@ -768,6 +791,7 @@ private:
     std::map<HWND, NativeWindow> windows_;
     std::map<::Window, HWND> byX_;
     std::map<unsigned, Cursor> cursors_;
+    std::unique_ptr<x11::X11Tray> tray_;
 };
 
 } // namespace
