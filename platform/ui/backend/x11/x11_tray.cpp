@@ -2,6 +2,7 @@
 #include "platform/ui/gdi/icon.h"
 #include "platform/ui/wm/display_events.h"
 #include "platform/ui/wm/winuser.h"
+#include "platform/window/timer.h"
 
 // Last: the X11 headers' macros would break the headers above.
 // clang-format off
@@ -23,6 +24,9 @@ constexpr long kXembedMapped = 1;
 constexpr int kFirstSize = 22; // until the tray says what it gives
 // Behind a see-through icon when the tray's background can't be read.
 constexpr std::uint32_t kFallbackBackground = 0xD4D0C8;
+
+// The tray whose tip timer runs (a process has one display).
+X11Tray* g_timedTray = nullptr;
 
 std::uint32_t Premultiplied(std::uint32_t p) {
     const std::uint32_t a = p >> 24;
@@ -86,7 +90,7 @@ std::vector<std::uint32_t> FitTrayIcon(const std::vector<std::uint32_t>& icon, i
 }
 
 X11Tray::X11Tray(Display* display, int screen)
-    : dpy_(display), screen_(screen), root_(RootWindow(display, screen)) {
+    : dpy_(display), screen_(screen), root_(RootWindow(display, screen)), tip_(display, screen) {
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen_);
     selection_ = XInternAtom(dpy_, selection.c_str(), False);
     opcode_ = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_OPCODE", False);
@@ -101,6 +105,9 @@ X11Tray::X11Tray(Display* display, int screen)
 }
 
 X11Tray::~X11Tray() {
+    EndHover();
+    if (g_timedTray == this)
+        g_timedTray = nullptr;
     for (auto& [key, icon] : icons_)
         Undock(icon);
 }
@@ -113,8 +120,11 @@ void X11Tray::Show(const TrayIconInfo& info) {
         Dock(icon);
         return;
     }
-    if (tipChanged)
+    if (tipChanged) {
         SetNames(icon);
+        if (tip_.Visible() && hover_ == Key{info.owner, info.id})
+            tip_.Show(info.tip, hoverAt_);
+    }
     Paint(icon);
 }
 
@@ -138,6 +148,11 @@ void X11Tray::RemoveAllOf(HWND owner) {
 }
 
 bool X11Tray::Handle(XEvent& event) {
+    if (event.xany.window != 0 && event.xany.window == tip_.NativeWindow()) {
+        if (event.type == Expose && event.xexpose.count == 0)
+            tip_.Repaint();
+        return true;
+    }
     switch (event.type) {
     case ClientMessage:
         if (event.xclient.window == root_ && event.xclient.message_type == managerMessage_ &&
@@ -182,9 +197,20 @@ bool X11Tray::Handle(XEvent& event) {
         if (!icon->docked)
             Undock(*icon);
         break;
+    case EnterNotify:
+        StartHover(key, POINT{event.xcrossing.x_root, event.xcrossing.y_root});
+        break;
+    case LeaveNotify:
+        if (hover_ == key)
+            EndHover();
+        break;
     case ButtonPress:
     case ButtonRelease:
     case MotionNotify:
+        if (event.type == ButtonPress)
+            EndHover();
+        else if (event.type == MotionNotify && hover_ == key && !tip_.Visible())
+            hoverAt_ = POINT{event.xmotion.x_root, event.xmotion.y_root};
         // Like the shell, an icon whose window went is noticed when the
         // mouse comes to it.
         if (!IsWindow(key.first)) {
@@ -237,7 +263,8 @@ void X11Tray::Dock(Icon& icon) {
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask;
     attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask;
+                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                            LeaveWindowMask;
 
     // A compositing tray names a visual with alpha for its icons.
     Atom type = 0;
@@ -297,6 +324,8 @@ void X11Tray::Dock(Icon& icon) {
 }
 
 void X11Tray::Undock(Icon& icon) {
+    if (hover_ && icons_.count(*hover_) != 0 && &icons_.at(*hover_) == &icon)
+        EndHover();
     if (icon.xwin != 0)
         XDestroyWindow(dpy_, icon.xwin);
     if (icon.colormap != 0)
@@ -412,6 +441,40 @@ void X11Tray::ReportMouse(const Key& key, Icon& icon, const XEvent& event) {
         }
     }
     ReportNotifyIconMouse(key.first, key.second, icon.info.callbackMessage, message, at);
+}
+
+void X11Tray::StartHover(const Key& key, POINT at) {
+    EndHover();
+    hover_ = key;
+    hoverAt_ = at;
+    g_timedTray = this;
+    tipTimer_ = SetTimer(nullptr, 0, GetDoubleClickTime(), &X11Tray::TipDue);
+}
+
+void X11Tray::EndHover() {
+    hover_.reset();
+    if (tipTimer_ != 0)
+        KillTimer(nullptr, tipTimer_);
+    tipTimer_ = 0;
+    tip_.Hide();
+}
+
+void X11Tray::ShowTip() {
+    if (!hover_)
+        return;
+    auto it = icons_.find(*hover_);
+    if (it == icons_.end() || it->second.xwin == 0)
+        return;
+    tip_.Show(it->second.info.tip, hoverAt_);
+}
+
+void X11Tray::TipDue(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id); // once
+    X11Tray* tray = g_timedTray;
+    if (tray == nullptr || tray->tipTimer_ != id)
+        return;
+    tray->tipTimer_ = 0;
+    tray->ShowTip();
 }
 
 X11Tray::Icon* X11Tray::IconOf(::Window xwin, Key* key) {

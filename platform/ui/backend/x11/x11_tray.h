@@ -8,12 +8,18 @@
 // tray goes (or another takes its place) the icon windows are destroyed with
 // it, so none is left behind on the root window, and are made anew for the
 // next tray.
+//
+// The pointer resting on an icon shows its tip after the double-click time
+// (the system's tooltip delay), on the window timers and so on the platform
+// clock; leaving the icon or pressing on it hides the tip.
 #pragma once
 
 #include "platform/ui/backend/display_backend.h"
+#include "platform/ui/backend/x11/x11_tip_window.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,6 +72,11 @@ private:
     void ReportMouse(const Key& key, Icon& icon, const XEvent& event);
     Icon* IconOf(::Window xwin, Key* key);
 
+    void StartHover(const Key& key, POINT at);
+    void EndHover();
+    void ShowTip();
+    static void TipDue(HWND, UINT, UINT_PTR id, DWORD);
+
     Display* dpy_;
     int screen_;
     ::Window root_;
@@ -73,6 +84,11 @@ private:
     Atom selection_ = 0, opcode_ = 0, managerMessage_ = 0, xembedInfo_ = 0, trayVisual_ = 0,
          netWmName_ = 0, utf8_ = 0;
     std::map<Key, Icon> icons_;
+
+    X11TipWindow tip_;
+    std::optional<Key> hover_; // the icon under the pointer
+    POINT hoverAt_{};
+    UINT_PTR tipTimer_ = 0;
 };
 
 // The icon's straight-alpha pixels (0xAARRGGBB, `sw` × `sh`) fitted into a

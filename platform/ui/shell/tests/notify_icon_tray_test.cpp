@@ -3,7 +3,9 @@
 // announces itself, embeds what asks to dock and keeps it in its save set, as
 // trays do), so it can start and end the tray at will and read the pixels of
 // what it embedded; the clicks come from xdotool, as a person's would.
+#include "platform/base/clock.h"
 #include "platform/ui/gdi/icon.h"
+#include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/shell/notify_icon.h"
 #include "platform/ui/wm/winuser.h"
@@ -304,6 +306,75 @@ TEST_F(NotifyIconTrayTest, DockedIconShowsItsPictureAndTipAndReportsClicks) {
     EXPECT_TRUE(PumpUntil([&] { return tray.NameOf(0) == "ZK32 mixer, muted"; }, &tray));
     ASSERT_TRUE(Notify(NIM_DELETE, nullptr));
     EXPECT_TRUE(PumpUntil([&] { return tray.Docked().empty(); }, &tray));
+}
+
+// The shown tip window (unmanaged, on the root window), 0 when none is shown.
+::Window ShownTip(Display* dpy) {
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    XSync(dpy, False);
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &rootReturn, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name != nullptr) {
+            XWindowAttributes attributes{};
+            if (std::string(name) == "zk3x tip" &&
+                XGetWindowAttributes(dpy, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+TEST_F(NotifyIconTrayTest, TipShowsWhileThePointerRestsOnTheIcon) {
+    zk3x::base::ManualClock clock;
+    zk3x::base::ScopedClockOverride useClock(clock);
+    TestTray tray;
+    ASSERT_TRUE(tray.Running());
+    ASSERT_TRUE(Notify(NIM_ADD, red_));
+    ASSERT_TRUE(PumpUntil([&] { return tray.PixelOf(0, 12, 12) == 0xFF0000; }, &tray));
+    Display* look = XOpenDisplay(nullptr);
+    ASSERT_NE(look, nullptr);
+
+    const POINT centre = tray.Centre(0);
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(centre.x + 40) + " " +
+                        std::to_string(centre.y) + " mousemove --sync " + std::to_string(centre.x) +
+                        " " + std::to_string(centre.y)));
+    PumpUntil([] { return false; }, &tray, std::chrono::milliseconds(100));
+    EXPECT_EQ(ShownTip(look), 0u) << "the tip waits for the tooltip delay";
+
+    clock.Advance(std::chrono::milliseconds(GetDoubleClickTime()));
+    ::Window tip = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (tip = ShownTip(look)) != 0; }, &tray));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(look, tip, &attributes));
+    EXPECT_EQ(attributes.x, centre.x);
+    EXPECT_EQ(attributes.y, centre.y + 20); // below the pointer
+    EXPECT_GT(attributes.width, 40);        // "ZK32 mixer" in the GUI font
+    auto pixel = [&](int x, int y) {
+        XImage* image = XGetImage(look, tip, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = image != nullptr ? XGetPixel(image, 0, 0) & 0xFFFFFF : ~0ul;
+        if (image != nullptr)
+            XDestroyImage(image);
+        return p;
+    };
+    auto rgb = [](COLORREF c) {
+        return static_cast<unsigned long>(GetRValue(c)) << 16 |
+               static_cast<unsigned long>(GetGValue(c)) << 8 | GetBValue(c);
+    };
+    EXPECT_EQ(pixel(0, 0), rgb(GetSysColor(COLOR_INFOTEXT)));
+    EXPECT_EQ(pixel(2, 2), rgb(GetSysColor(COLOR_INFOBK)));
+
+    // Leaving the icon hides it.
+    ASSERT_TRUE(Xdotool("mousemove --sync 700 700"));
+    EXPECT_TRUE(PumpUntil([&] { return ShownTip(look) == 0; }, &tray));
+    XCloseDisplay(look);
 }
 
 TEST_F(NotifyIconTrayTest, IconWaitsForATrayAndDocksInEachNewOne) {
