@@ -44,7 +44,9 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 // A tray manager in the test's own connection.
 class TestTray {
 public:
-    TestTray() {
+    // With `alphaVisual`, the tray names a 32-bit visual for its icons, as
+    // compositing trays do.
+    explicit TestTray(bool alphaVisual = false) {
         dpy_ = XOpenDisplay(nullptr);
         if (dpy_ == nullptr)
             return;
@@ -60,6 +62,14 @@ public:
                               InputOutput, CopyFromParent,
                               CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapRaised(dpy_, tray_);
+        XVisualInfo argb{};
+        if (alphaVisual && XMatchVisualInfo(dpy_, DefaultScreen(dpy_), 32, TrueColor, &argb)) {
+            auto id = static_cast<unsigned long>(argb.visualid);
+            XChangeProperty(dpy_, tray_, XInternAtom(dpy_, "_NET_SYSTEM_TRAY_VISUAL", False),
+                            XA_VISUALID, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&id),
+                            1);
+            alphaVisual_ = true;
+        }
         XSetSelectionOwner(dpy_, selection_, tray_, CurrentTime);
         XEvent announce{};
         announce.xclient.type = ClientMessage;
@@ -77,6 +87,7 @@ public:
     TestTray& operator=(const TestTray&) = delete;
 
     bool Running() const { return dpy_ != nullptr; }
+    bool OffersAlphaVisual() const { return alphaVisual_; }
 
     // Ends the way a tray program ends: its connection closes, the server
     // hands the embedded windows back to the root window.
@@ -124,16 +135,25 @@ public:
                      kTrayY + kSlot / 2};
     }
 
-    // 0xRRGGBB at (x, y) of docked icon `n`; ~0 when it can't be read.
-    unsigned long PixelOf(std::size_t n, int x, int y) {
+    // 0xRRGGBB at (x, y) of docked icon `n` (0xAARRGGBB with `withAlpha`);
+    // ~0 when it can't be read.
+    unsigned long PixelOf(std::size_t n, int x, int y, bool withAlpha = false) {
         if (dpy_ == nullptr || n >= docked_.size())
             return ~0ul;
         XImage* image = XGetImage(dpy_, docked_[n], x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr)
             return ~0ul;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & (withAlpha ? 0xFFFFFFFF : 0xFFFFFF);
         XDestroyImage(image);
         return pixel;
+    }
+
+    int DepthOf(std::size_t n) {
+        XWindowAttributes attributes{};
+        if (dpy_ == nullptr || n >= docked_.size() ||
+            !XGetWindowAttributes(dpy_, docked_[n], &attributes))
+            return 0;
+        return attributes.depth;
     }
 
     std::string NameOf(std::size_t n) {
@@ -153,6 +173,7 @@ private:
     Display* dpy_ = nullptr;
     Atom selection_ = 0, opcode_ = 0;
     ::Window tray_ = 0;
+    bool alphaVisual_ = false;
     std::vector<::Window> docked_;
 };
 
@@ -306,6 +327,24 @@ TEST_F(NotifyIconTrayTest, DockedIconShowsItsPictureAndTipAndReportsClicks) {
     EXPECT_TRUE(PumpUntil([&] { return tray.NameOf(0) == "ZK32 mixer, muted"; }, &tray));
     ASSERT_TRUE(Notify(NIM_DELETE, nullptr));
     EXPECT_TRUE(PumpUntil([&] { return tray.Docked().empty(); }, &tray));
+}
+
+// A compositing tray gets icons of its 32-bit visual: premultiplied pixels,
+// see-through where the icon is.
+TEST_F(NotifyIconTrayTest, IconTakesTheAlphaVisualATrayNames) {
+    TestTray tray(true);
+    ASSERT_TRUE(tray.Running());
+    if (!tray.OffersAlphaVisual())
+        GTEST_SKIP() << "the display has no 32-bit visual";
+    ASSERT_TRUE(Notify(NIM_ADD, red_));
+    ASSERT_TRUE(PumpUntil([&] { return tray.Docked().size() == 1; }, &tray));
+    EXPECT_EQ(tray.DepthOf(0), 32);
+    ASSERT_TRUE(PumpUntil([&] { return tray.PixelOf(0, 12, 12, true) == 0xFFFF0000u; }, &tray))
+        << std::hex << tray.PixelOf(0, 12, 12, true);
+    EXPECT_EQ(tray.PixelOf(0, 1, 1, true), 0u);
+    EXPECT_EQ(tray.PixelOf(0, 12, 4, true), 0u);
+    ASSERT_TRUE(ClickAt(tray.Centre(0), 1, &tray, 2));
+    EXPECT_EQ(Presses(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 // The shown tip window (unmanaged, on the root window), 0 when none is shown.
