@@ -269,7 +269,7 @@ void ForgetWindowsOfThread(DWORD threadId) {
         }
     }
     for (auto& window : gone) {
-        std::map<std::type_index, std::shared_ptr<WindowExtension>> extensions;
+        ExtensionList extensions;
         bool published;
         {
             std::lock_guard guard(State().lock);
@@ -586,7 +586,7 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
 
     if (window->queue)
         window->queue->KillTimersOf(window->handle);
-    std::map<std::type_index, std::shared_ptr<WindowExtension>> extensions;
+    ExtensionList extensions;
     {
         std::lock_guard guard(state.lock);
         UnlinkZOrderLocked(*window);

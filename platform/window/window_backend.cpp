@@ -26,24 +26,33 @@ std::shared_ptr<WindowBackend> CurrentWindowBackend() {
 bool SetWindowExtension(HWND hwnd, std::shared_ptr<WindowExtension> extension) {
     if (!extension)
         return false;
+    const std::type_index type(typeid(*extension));
     std::shared_ptr<WindowExtension> previous;
     std::lock_guard guard(State().lock);
     auto window = LocalWindowLocked(HandleValue(hwnd));
     if (!window)
         return false;
-    auto& slot = window->extensions[std::type_index(typeid(*extension))];
-    previous = std::move(slot); // dropped after the lock, below
-    slot = std::move(extension);
+    for (auto& [kind, slot] : window->extensions)
+        if (kind == type) {
+            previous = std::move(slot); // dropped after the lock, below
+            slot = std::move(extension);
+            return true;
+        }
+    window->extensions.emplace_back(type, std::move(extension));
     return true;
 }
 
 std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index type) {
+    const auto handle = HandleValue(hwnd);
     std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
-    if (!window)
+    const auto& windows = State().windows;
+    auto it = windows.find(handle);
+    if (it == windows.end() || it->second->state == Window::State::Gone)
         return nullptr;
-    auto it = window->extensions.find(type);
-    return it == window->extensions.end() ? nullptr : it->second;
+    for (const auto& [kind, extension] : it->second->extensions)
+        if (kind == type)
+            return extension;
+    return nullptr;
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {

@@ -13,11 +13,14 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zk3x::window::detail {
 
 class ThreadQueue;
+
+using ExtensionList = std::vector<std::pair<std::type_index, std::shared_ptr<WindowExtension>>>;
 
 struct WindowClass {
     std::wstring name;
@@ -60,7 +63,9 @@ struct Window {
     HICON smallIcon = nullptr;
     std::vector<std::byte> extra;
     std::map<std::wstring, HANDLE> properties;
-    std::map<std::type_index, std::shared_ptr<WindowExtension>> extensions;
+    // A window has few extensions and every paint asks for them: a short
+    // list searched by type is cheaper than a map ordered by type names.
+    ExtensionList extensions;
     RECT creationRect{};
     State state = State::Alive;
     // Child windows in z-order, the top one first (creation order: the

@@ -351,9 +351,17 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
 
 namespace zk3x::gdi {
 
+// What an opaque ExtTextOut without text does, in one step: frames and
+// thumbs are drawn from dozens of these per paint. The background colour
+// stays set, as callers of the framework's form expect.
 void FillSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
-    ::SetBkColor(hdc, color);
-    ::ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return;
+    dc->attr.bkColor = color & 0x00FFFFFF;
+    if (auto canvas = CanvasOf(*dc))
+        FillDeviceRect(*canvas, NormalisedRect(dc->ToDevice(rect)),
+                       PixelFromColor(dc->attr.bkColor));
 }
 
 void FillSolidRect(HDC hdc, int x, int y, int width, int height, COLORREF color) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace zk3x::gdi {
@@ -91,7 +92,12 @@ public:
 HGDIOBJ InsertGdiObject(std::shared_ptr<GdiObject> object);
 std::shared_ptr<GdiObject> LookupGdiObject(HGDIOBJ handle);
 template <class T> std::shared_ptr<T> LookupAs(HGDIOBJ handle) {
-    return std::dynamic_pointer_cast<T>(LookupGdiObject(handle));
+    auto object = LookupGdiObject(handle);
+    // Nearly every lookup names the object's own class, and every drawing
+    // call makes one: the exact test is far cheaper than the cast.
+    if (object && typeid(*object) == typeid(T))
+        return std::static_pointer_cast<T>(std::move(object));
+    return std::dynamic_pointer_cast<T>(std::move(object));
 }
 // Takes the handle out of the table; false when it named nothing.
 bool RemoveGdiObject(HGDIOBJ handle);

@@ -133,36 +133,47 @@ RECT ClientRectOf(HWND hwnd) {
 
 namespace {
 
-// A window's rectangle in its root's picture, cut to its region.
-gdi::Region WindowArea(HWND hwnd) {
+// A window's rectangle and client rectangle in its root's picture, and its
+// region there: found in one walk, since every context a paint makes asks
+// for them all the way up to the root.
+struct AreaInRoot {
+    bool known = false;
+    RECT window{};
+    RECT client{};
+    std::optional<gdi::Region> shape;
+
+    gdi::Region Cut(const RECT& r) const { return shape ? shape->Intersect(r) : gdi::Region(r); }
+    gdi::Region Window() const { return known ? Cut(window) : gdi::Region(); }
+    gdi::Region Client() const {
+        return known ? Cut(gdi::IntersectRects(window, client)) : gdi::Region();
+    }
+};
+
+AreaInRoot AreaOf(HWND hwnd) {
+    AreaInRoot area;
     auto state = Get(hwnd);
     if (!state)
-        return {};
+        return area;
     const POINT origin = WindowOriginInRoot(hwnd);
     std::lock_guard guard(Wm().lock);
-    const RECT r{origin.x, origin.y, origin.x + state->rect.right - state->rect.left,
-                 origin.y + state->rect.bottom - state->rect.top};
-    gdi::Region area(r);
+    area.known = true;
+    area.window = RECT{origin.x, origin.y, origin.x + state->rect.right - state->rect.left,
+                       origin.y + state->rect.bottom - state->rect.top};
+    area.client = RECT{origin.x + state->client.left, origin.y + state->client.top,
+                       origin.x + state->client.right, origin.y + state->client.bottom};
     if (state->shape) {
-        gdi::Region shape = *state->shape;
-        shape.Offset(origin.x, origin.y);
-        area = area.Intersect(shape);
+        area.shape = *state->shape;
+        area.shape->Offset(origin.x, origin.y);
     }
     return area;
 }
 
+gdi::Region WindowArea(HWND hwnd) {
+    return AreaOf(hwnd).Window();
+}
+
 gdi::Region ClientArea(HWND hwnd) {
-    auto state = Get(hwnd);
-    if (!state)
-        return {};
-    const POINT origin = ClientOriginInRoot(hwnd);
-    RECT r;
-    {
-        std::lock_guard guard(Wm().lock);
-        r = RECT{origin.x, origin.y, origin.x + state->client.right - state->client.left,
-                 origin.y + state->client.bottom - state->client.top};
-    }
-    return WindowArea(hwnd).Intersect(r);
+    return AreaOf(hwnd).Client();
 }
 
 } // namespace
