@@ -1,6 +1,8 @@
 #include "platform/ui/controls/color_chooser.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/system_colors.h"
@@ -430,16 +432,7 @@ LRESULT ChooserProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void RegisterChooserClass() {
-    WNDCLASSEXW existing{};
-    if (::GetClassInfoExW(nullptr, kColorChooserClass, &existing))
-        return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ChooserProc;
-    wc.lpszClassName = kColorChooserClass;
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    ::RegisterClassExW(&wc);
+    detail::RegisterControlClass(kColorChooserClass, CS_DBLCLKS, ChooserProc, IDC_ARROW);
 }
 
 // Tab and Shift+Tab walk the controls that take the keyboard.
@@ -484,7 +477,7 @@ bool DialogKey(Chooser& c, const MSG& msg) {
         return true;
     }
     case VK_TAB:
-        MoveFocus(c.hwnd, (::GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        MoveFocus(c.hwnd, host::IsKeyDown(VK_SHIFT));
         return true;
     default:
         return false;

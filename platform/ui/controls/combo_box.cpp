@@ -1,6 +1,7 @@
 #include "platform/ui/controls/combo_box.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/list_box.h"
 #include "platform/ui/controls/owner_draw.h"
@@ -110,8 +111,7 @@ void ComboBox::Create(const CREATESTRUCTW* cs) {
         mis.itemID = static_cast<UINT>(-1);
         mis.itemWidth = static_cast<UINT>(cs->cx);
         mis.itemHeight = static_cast<UINT>(fieldItemHeight_);
-        if (HWND parent = ::GetParent(hwnd))
-            ::SendMessageW(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        detail::AskOwner(::GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, &mis);
         if (mis.itemHeight > 0) {
             fieldItemHeight_ = static_cast<int>(mis.itemHeight);
             customFieldHeight_ = true;
@@ -265,7 +265,7 @@ void ComboBox::Paint(HDC hdc) {
     RECT client{};
     ::GetClientRect(hwnd, &client);
     const bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
-    HGDIOBJ oldFont = ::SelectObject(hdc, detail::FontOr(font_));
+    const detail::FontSelection font(hdc, detail::FontOr(font_));
     HBRUSH brush = detail::ControlColors(hwnd, ::GetParent(hwnd),
                                          enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, hdc,
                                          enabled ? COLOR_WINDOW : COLOR_BTNFACE, COLOR_WINDOWTEXT);
@@ -312,17 +312,9 @@ void ComboBox::Paint(HDC hdc) {
         dis.hDC = hdc;
         dis.rcItem = field;
         dis.itemData = current >= 0 ? static_cast<ULONG_PTR>(ToList(LB_GETITEMDATA, current)) : 0;
-        if (HWND parent = ::GetParent(hwnd))
-            ::SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        detail::AskOwner(::GetParent(hwnd), WM_DRAWITEM, dis.CtlID, &dis);
     } else {
-        COLORREF fore = enabled ? text : ::GetSysColor(COLOR_GRAYTEXT);
-        COLORREF fill = back;
-        if (highlight) {
-            fore = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
-            fill = ::GetSysColor(COLOR_HIGHLIGHT);
-        }
-        ::SetTextColor(hdc, fore);
-        ::SetBkColor(hdc, fill);
+        detail::SetItemColors(hdc, text, back, enabled, highlight);
         const std::wstring label = current >= 0 ? ItemText(current) : std::wstring();
         RECT area = field;
         ::ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
@@ -332,10 +324,11 @@ void ComboBox::Paint(HDC hdc) {
         if (highlight)
             ::DrawFocusRect(hdc, &field);
     }
-    ::SelectObject(hdc, oldFont);
 }
 
 LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto painted = detail::PaintMessage(h, message, wParam, [this](HDC hdc) { Paint(hdc); }))
+        return *painted;
     switch (message) {
     case WM_CREATE:
         Create(reinterpret_cast<const CREATESTRUCTW*>(lParam));
@@ -358,17 +351,12 @@ LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         return ::DefWindowProcW(h, message, wParam, lParam);
     }
 
-    case CB_ADDSTRING: {
-        const LRESULT index = ToList(LB_ADDSTRING, 0, lParam);
-        if (dropped && index >= 0 && index <= sel_)
-            ++sel_;
-        detail::Redraw(hwnd);
-        return index;
-    }
+    case CB_ADDSTRING:
     case CB_INSERTSTRING: {
-        const LRESULT index = ToList(LB_INSERTSTRING, wParam, lParam);
-        if (dropped && index >= 0 && index <= sel_)
-            ++sel_;
+        const LRESULT index = message == CB_ADDSTRING ? ToList(LB_ADDSTRING, 0, lParam)
+                                                      : ToList(LB_INSERTSTRING, wParam, lParam);
+        if (dropped && index >= 0)
+            detail::FollowInsert(sel_, static_cast<int>(index));
         detail::Redraw(hwnd);
         return index;
     }
@@ -551,11 +539,6 @@ LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        return detail::PaintWith(h, message, wParam, [this](HDC hdc) { Paint(hdc); });
     case WM_ENABLE:
         detail::Redraw(hwnd);
         return 0;
@@ -629,7 +612,8 @@ LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MOUSEWHEEL:
         if (!dropped) {
-            const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+            // One item a notch.
+            const int notches = detail::WheelNotches(wParam);
             if (notches != 0)
                 Choose(Current() - notches);
         }
@@ -642,20 +626,14 @@ LRESULT ComboBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto state = detail::AttachState<ComboBox>(hwnd);
-        state->hwnd = hwnd;
         // The scroll bars of a combo box's style are its list's; its own
         // frame keeps no room for them.
         const auto style = static_cast<DWORD>(::GetWindowLongW(hwnd, GWL_STYLE));
         if (style & (WS_VSCROLL | WS_HSCROLL))
             ::SetWindowLongW(hwnd, GWL_STYLE,
                              static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    auto state = Find(hwnd);
-    if (!state)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return state->Handle(hwnd, message, wParam, lParam);
+    return detail::StateProc<ComboBox>(hwnd, message, wParam, lParam);
 }
 
 } // namespace
@@ -669,15 +647,8 @@ void ComboListFinished(HWND combo, bool accept) {
 
 void RegisterComboBoxClass() {
     RegisterListBoxClass();
-    WNDCLASSEXW existing{};
-    if (::GetClassInfoExW(nullptr, WC_COMBOBOXW, &existing))
-        return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_VREDRAW | CS_HREDRAW;
-    wc.lpfnWndProc = ComboBoxProc;
-    wc.lpszClassName = WC_COMBOBOXW;
-    ::RegisterClassExW(&wc);
+    detail::RegisterControlClass(
+        WC_COMBOBOXW, CS_DBLCLKS | CS_GLOBALCLASS | CS_VREDRAW | CS_HREDRAW, ComboBoxProc);
 }
 
 } // namespace zk3x::controls

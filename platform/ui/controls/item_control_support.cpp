@@ -37,6 +37,30 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
            CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+bool MatchesNoCase(std::wstring_view text, std::wstring_view wanted, bool partial) {
+    return partial ? StartsWithNoCase(text, wanted) : EqualNoCase(text, wanted);
+}
+
+std::optional<int> NavigationTarget(UINT vk, int caret, int page, int count) {
+    const int from = caret < 0 ? 0 : caret;
+    switch (vk) {
+    case VK_UP:
+        return caret < 0 ? 0 : from - 1;
+    case VK_DOWN:
+        return caret < 0 ? 0 : from + 1;
+    case VK_PRIOR:
+        return from - page;
+    case VK_NEXT:
+        return from + page;
+    case VK_HOME:
+        return 0;
+    case VK_END:
+        return count - 1;
+    default:
+        return std::nullopt;
+    }
+}
+
 int ControlId(HWND hwnd) {
     return static_cast<int>(::GetWindowLongPtrW(hwnd, GWLP_ID));
 }
@@ -62,6 +86,24 @@ LRESULT SendNotify(HWND control, NMHDR* header, UINT code) {
     if (parent == nullptr)
         return 0;
     return ::SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+}
+
+LRESULT SendNotify(HWND control, UINT code) {
+    NMHDR header{};
+    return SendNotify(control, &header, code);
+}
+
+LRESULT AskOwner(HWND owner, UINT message, UINT id, void* record) {
+    if (owner == nullptr)
+        return 0;
+    return ::SendMessageW(owner, message, id, reinterpret_cast<LPARAM>(record));
+}
+
+DWORD SetMaskedBits(DWORD& bits, WPARAM mask, LPARAM value) {
+    const DWORD previous = bits;
+    const DWORD changing = mask != 0 ? static_cast<DWORD>(mask) : 0xFFFFFFFFu;
+    bits = (bits & ~changing) | (static_cast<DWORD>(value) & changing);
+    return previous;
 }
 
 HFONT FontOr(HFONT font) {
@@ -97,6 +139,14 @@ int CopyText(std::wstring_view text, wchar_t* buffer, int capacity) {
     return n;
 }
 
+int CopyWholeText(std::wstring_view text, wchar_t* buffer) {
+    if (buffer != nullptr) {
+        std::copy(text.begin(), text.end(), buffer);
+        buffer[text.size()] = L'\0';
+    }
+    return static_cast<int>(text.size());
+}
+
 void Redraw(HWND hwnd, const RECT* area) {
     ::InvalidateRect(hwnd, area, TRUE);
 }
@@ -122,6 +172,32 @@ void SetHorizontalScroll(HWND hwnd, int range, int page, int pos, bool disableNo
     SetScroll(hwnd, SB_HORZ, range, page, pos, disableNoScroll);
 }
 
+std::optional<int> ScrollTarget(WORD code, int thumb, int position, int line, int page, int end) {
+    switch (code) {
+    case SB_LINEUP:
+        return position - line;
+    case SB_LINEDOWN:
+        return position + line;
+    case SB_PAGEUP:
+        return position - page;
+    case SB_PAGEDOWN:
+        return position + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        return thumb;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return end;
+    default:
+        return std::nullopt;
+    }
+}
+
+int WheelNotches(WPARAM wParam) {
+    return GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+}
+
 HBRUSH ControlColors(HWND control, HWND target, UINT message, HDC hdc, int backgroundIndex,
                      int textIndex) {
     ::SetTextColor(hdc, ::GetSysColor(textIndex));
@@ -136,6 +212,23 @@ HBRUSH ControlColors(HWND control, HWND target, UINT message, HDC hdc, int backg
         brush = ::GetSysColorBrush(backgroundIndex);
     }
     return brush;
+}
+
+void SetItemColors(HDC hdc, COLORREF text, COLORREF back, bool enabled, bool selected) {
+    COLORREF fore = enabled ? text : ::GetSysColor(COLOR_GRAYTEXT);
+    COLORREF fill = back;
+    if (selected) {
+        fore = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        fill = ::GetSysColor(COLOR_HIGHLIGHT);
+    }
+    ::SetTextColor(hdc, fore);
+    ::SetBkColor(hdc, fill);
+}
+
+void FillSolid(HDC hdc, const RECT& rect, COLORREF color) {
+    HBRUSH brush = ::CreateSolidBrush(color);
+    ::FillRect(hdc, &rect, brush);
+    ::DeleteObject(brush);
 }
 
 } // namespace zk3x::controls::detail

@@ -8,9 +8,12 @@
 #include "platform/ui/wm/winuser.h"
 #include "platform/window/window_backend.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zk3x::controls::detail {
 
@@ -44,6 +47,44 @@ template <class T> LRESULT StateProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 int CompareNoCase(std::wstring_view a, std::wstring_view b);
 bool EqualNoCase(std::wstring_view a, std::wstring_view b);
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
+// A search's test of one item text: the whole text, or its beginning when
+// `partial`, without regard to letter case.
+bool MatchesNoCase(std::wstring_view text, std::wstring_view wanted, bool partial);
+
+// The searches of the lists: from item `first` on, round to the beginning
+// and up to the item before `first` when `wrap`, else to the last item.
+// Returns the first index `matches` takes, or -1.
+template <class F> int SearchFrom(int first, int count, bool wrap, F&& matches) {
+    if (count <= 0)
+        return -1;
+    const int n = wrap ? count : count - std::min(std::max(first, 0), count);
+    for (int k = 0; k < n; ++k) {
+        const int i = (first + k) % count;
+        if (matches(i))
+            return i;
+    }
+    return -1;
+}
+
+// A position that follows its item (a selection, caret, anchor or mark)
+// while items are inserted at `inserted` or erased at `erased`; the erased
+// item's own position becomes `whenErased`.
+inline void FollowInsert(int& position, int inserted) {
+    if (position >= inserted)
+        ++position;
+}
+inline void FollowErase(int& position, int erased, int whenErased) {
+    if (position == erased)
+        position = whenErased;
+    else if (position > erased)
+        --position;
+}
+
+// The step of a navigation key through a vertical list whose caret is at
+// `caret` (-1: none yet): a row up or down (the first row while there is no
+// caret), a page up or down, the first or the last row. Unclamped: each
+// control keeps to its own rows. Nothing for other keys.
+std::optional<int> NavigationTarget(UINT vk, int caret, int page, int count);
 
 int ControlId(HWND hwnd);
 DWORD Style(HWND hwnd);
@@ -53,6 +94,17 @@ LRESULT SendCommand(HWND control, WORD code, HWND target = nullptr);
 // WM_NOTIFY to the parent; the header's window, identifier and code are
 // filled in.
 LRESULT SendNotify(HWND control, NMHDR* header, UINT code);
+// WM_NOTIFY with a bare header.
+LRESULT SendNotify(HWND control, UINT code);
+// An owner-draw record (WM_MEASUREITEM, WM_DRAWITEM, WM_DELETEITEM,
+// WM_COMPAREITEM) to the owner, with the control's identifier `id`; 0
+// without an owner.
+LRESULT AskOwner(HWND owner, UINT message, UINT id, void* record);
+
+// The extended styles of a control (LVM_SETEXTENDEDLISTVIEWSTYLE and the
+// like): the bits of `mask`, every bit when it is 0, take `value`'s.
+// Returns the styles before.
+DWORD SetMaskedBits(DWORD& bits, WPARAM mask, LPARAM value);
 
 // The font a control draws with: the one given with WM_SETFONT, or the
 // dialog font.
@@ -68,6 +120,10 @@ inline std::wstring_view TextParam(LPARAM lParam) {
 // Copies into a caller's buffer with its terminator; returns the length
 // copied (without the terminator).
 int CopyText(std::wstring_view text, wchar_t* buffer, int capacity);
+// Copies into a buffer that the message defines as large enough (no size is
+// given), with its terminator; a null buffer takes nothing. Returns the
+// length.
+int CopyWholeText(std::wstring_view text, wchar_t* buffer);
 
 // Drawing is immediate only while the window can be seen; otherwise the
 // next paint draws.
@@ -78,10 +134,37 @@ void Redraw(HWND hwnd, const RECT* area = nullptr);
 void SetVerticalScroll(HWND hwnd, int count, int page, int top, bool disableNoScroll);
 void SetHorizontalScroll(HWND hwnd, int range, int page, int pos, bool disableNoScroll);
 
+// Where a scroll bar request (the code and thumb position of WM_VSCROLL or
+// WM_HSCROLL) moves a position that steps by `line` and `page`, from 0 to
+// `end`; the caller clamps. Nothing for the codes that move nothing.
+std::optional<int> ScrollTarget(WORD code, int thumb, int position, int line, int page, int end);
+// The lines a list moves for each notch of the wheel.
+inline constexpr int kWheelLines = 3;
+// Notches of a WM_MOUSEWHEEL, away from the user positive.
+int WheelNotches(WPARAM wParam);
+
 // Asks the notify target for the background brush and colours of a control
 // (WM_CTLCOLORLISTBOX and the like); falls back to the system colours.
 HBRUSH ControlColors(HWND control, HWND target, UINT message, HDC hdc, int backgroundIndex,
                      int textIndex);
+// Sets the colours of one item's text drawn over `text` and `back` (those the
+// control's colour request gave): grey text when the control is disabled,
+// the highlight colours when the item is selected.
+void SetItemColors(HDC hdc, COLORREF text, COLORREF back, bool enabled, bool selected);
+void FillSolid(HDC hdc, const RECT& rect, COLORREF color);
+
+// A font selected into a context for a scope; the one before comes back.
+class FontSelection {
+public:
+    FontSelection(HDC hdc, HFONT font) : hdc_(hdc), previous_(::SelectObject(hdc, font)) {}
+    ~FontSelection() { ::SelectObject(hdc_, previous_); }
+    FontSelection(const FontSelection&) = delete;
+    FontSelection& operator=(const FontSelection&) = delete;
+
+private:
+    HDC hdc_;
+    HGDIOBJ previous_;
+};
 
 // Paint dispatch of WM_PAINT (with a context in wParam or without) and
 // WM_PRINTCLIENT: calls `paint` with a context onto the client area.
@@ -96,6 +179,18 @@ template <class F> LRESULT PaintWith(HWND hwnd, UINT message, WPARAM wParam, F&&
         paint(hdc);
     ::EndPaint(hwnd, &ps);
     return 0;
+}
+
+// The painting messages of a control that paints its whole client area:
+// there is no background to erase, and WM_PAINT and WM_PRINTCLIENT paint
+// through `paint`. Nothing for other messages.
+template <class F>
+std::optional<LRESULT> PaintMessage(HWND hwnd, UINT message, WPARAM wParam, F&& paint) {
+    if (message == WM_ERASEBKGND)
+        return 1;
+    if (message == WM_PAINT || message == WM_PRINTCLIENT)
+        return PaintWith(hwnd, message, wParam, std::forward<F>(paint));
+    return std::nullopt;
 }
 
 } // namespace zk3x::controls::detail

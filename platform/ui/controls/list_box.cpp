@@ -2,6 +2,8 @@
 
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/owner_draw.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -47,6 +49,10 @@ private:
     bool Sorted() const { return (StyleNow() & LBS_SORT) != 0; }
     bool Notifying() const { return combo != nullptr || (StyleNow() & LBS_NOTIFY) != 0; }
     HWND Target() const { return combo != nullptr ? combo : ::GetParent(hwnd); }
+    // What the owner-draw records name: the combo box of a drop-down list.
+    HWND Owned() const { return combo != nullptr ? combo : hwnd; }
+    UINT OwnedType() const { return combo != nullptr ? ODT_COMBOBOX : ODT_LISTBOX; }
+    UINT OwnedId() const { return static_cast<UINT>(detail::ControlId(Owned())); }
     int Count() const { return static_cast<int>(items_.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
 
@@ -125,16 +131,14 @@ void ListBox::Create(const CREATESTRUCTW* cs) {
     itemHeight_ = detail::Metrics(font_).tmHeight;
     if ((StyleNow() & LBS_OWNERDRAWFIXED) != 0) {
         MEASUREITEMSTRUCT mis{};
-        mis.CtlType = combo != nullptr ? ODT_COMBOBOX : ODT_LISTBOX;
-        mis.CtlID = static_cast<UINT>(detail::ControlId(combo != nullptr ? combo : hwnd));
+        mis.CtlType = OwnedType();
+        mis.CtlID = OwnedId();
         mis.itemID = 0;
         mis.itemHeight = static_cast<UINT>(itemHeight_);
         RECT client{};
         ::GetClientRect(hwnd, &client);
         mis.itemWidth = static_cast<UINT>(client.right);
-        HWND target = Target();
-        if (target != nullptr)
-            ::SendMessageW(target, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        detail::AskOwner(Target(), WM_MEASUREITEM, mis.CtlID, &mis);
         if (mis.itemHeight > 0) {
             itemHeight_ = static_cast<int>(mis.itemHeight);
             customHeight_ = true;
@@ -158,17 +162,16 @@ int ListBox::SortedPosition(LPARAM lParam) {
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         COMPAREITEMSTRUCT cis{};
-        cis.CtlType = combo != nullptr ? ODT_COMBOBOX : ODT_LISTBOX;
-        cis.CtlID = static_cast<UINT>(detail::ControlId(combo != nullptr ? combo : hwnd));
-        cis.hwndItem = combo != nullptr ? combo : hwnd;
+        cis.CtlType = OwnedType();
+        cis.CtlID = OwnedId();
+        cis.hwndItem = Owned();
         cis.itemID1 = static_cast<UINT>(-1);
         cis.itemData1 = static_cast<ULONG_PTR>(lParam);
         cis.itemID2 = static_cast<UINT>(mid);
         cis.itemData2 = items_[mid].data;
         cis.dwLocaleId = locale_;
-        const LRESULT order = target ? ::SendMessageW(target, WM_COMPAREITEM, cis.CtlID,
-                                                      reinterpret_cast<LPARAM>(&cis))
-                                     : 1;
+        const LRESULT order =
+            target ? detail::AskOwner(target, WM_COMPAREITEM, cis.CtlID, &cis) : 1;
         if (order < 0)
             hi = mid;
         else
@@ -193,19 +196,16 @@ LRESULT ListBox::Insert(int index, LPARAM lParam, bool sort) {
     items_.insert(items_.begin() + index, std::move(item));
     if (Variable()) {
         MEASUREITEMSTRUCT mis{};
-        mis.CtlType = combo != nullptr ? ODT_COMBOBOX : ODT_LISTBOX;
-        mis.CtlID = static_cast<UINT>(detail::ControlId(combo != nullptr ? combo : hwnd));
+        mis.CtlType = OwnedType();
+        mis.CtlID = OwnedId();
         mis.itemID = static_cast<UINT>(index);
         mis.itemHeight = static_cast<UINT>(itemHeight_);
         mis.itemData = items_[index].data;
-        if (HWND target = Target())
-            ::SendMessageW(target, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        detail::AskOwner(Target(), WM_MEASUREITEM, mis.CtlID, &mis);
         items_[index].height = static_cast<int>(mis.itemHeight);
     }
-    if (cur_ >= index)
-        ++cur_;
-    if (anchor_ >= index)
-        ++anchor_;
+    detail::FollowInsert(cur_, index);
+    detail::FollowInsert(anchor_, index);
     Changed();
     return index;
 }
@@ -215,13 +215,12 @@ void ListBox::ForgetItem(int index) {
     if (!OwnerDraw() && item.data == 0)
         return;
     DELETEITEMSTRUCT dis{};
-    dis.CtlType = combo != nullptr ? ODT_COMBOBOX : ODT_LISTBOX;
-    dis.CtlID = static_cast<UINT>(detail::ControlId(combo != nullptr ? combo : hwnd));
+    dis.CtlType = OwnedType();
+    dis.CtlID = OwnedId();
     dis.itemID = static_cast<UINT>(index);
-    dis.hwndItem = combo != nullptr ? combo : hwnd;
+    dis.hwndItem = Owned();
     dis.itemData = item.data;
-    if (HWND target = Target())
-        ::SendMessageW(target, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    detail::AskOwner(Target(), WM_DELETEITEM, dis.CtlID, &dis);
 }
 
 LRESULT ListBox::Delete(int index) {
@@ -229,14 +228,9 @@ LRESULT ListBox::Delete(int index) {
         return LB_ERR;
     ForgetItem(index);
     items_.erase(items_.begin() + index);
-    if (cur_ == index)
-        cur_ = Multi() && Count() > 0 ? std::min(index, Count() - 1) : -1;
-    else if (cur_ > index)
-        --cur_;
-    if (anchor_ == index)
-        anchor_ = -1;
-    else if (anchor_ > index)
-        --anchor_;
+    // The caret of a multiple-selection list stays at the place of the item.
+    detail::FollowErase(cur_, index, Multi() && Count() > 0 ? std::min(index, Count() - 1) : -1);
+    detail::FollowErase(anchor_, index, -1);
     SetTop(top_);
     Changed();
     return Count();
@@ -254,23 +248,14 @@ void ListBox::Reset() {
 
 LRESULT ListBox::Find(int start, LPARAM lParam, bool exact) const {
     const int n = Count();
-    if (n == 0)
-        return LB_ERR;
+    // The search always goes round to the item it started after.
     const int first = (start < 0 || start >= n) ? 0 : start + 1;
     const std::wstring_view text = HasStrings() ? detail::TextParam(lParam) : std::wstring_view();
-    for (int k = 0; k < n; ++k) {
-        const int i = (first + k) % n;
-        if (!HasStrings()) {
-            if (items_[i].data == static_cast<ULONG_PTR>(lParam))
-                return i;
-            continue;
-        }
-        const bool match = exact ? detail::EqualNoCase(items_[i].text, text)
-                                 : detail::StartsWithNoCase(items_[i].text, text);
-        if (match)
-            return i;
-    }
-    return LB_ERR;
+    return detail::SearchFrom(first, n, true, [&](int i) {
+        if (!HasStrings())
+            return items_[i].data == static_cast<ULONG_PTR>(lParam);
+        return detail::MatchesNoCase(items_[i].text, text, !exact);
+    });
 }
 
 LRESULT ListBox::GetText(int index, LPARAM buffer) const {
@@ -281,13 +266,7 @@ LRESULT ListBox::GetText(int index, LPARAM buffer) const {
             std::memcpy(reinterpret_cast<void*>(buffer), &items_[index].data, sizeof(ULONG_PTR));
         return sizeof(ULONG_PTR);
     }
-    const std::wstring& text = items_[index].text;
-    if (buffer != 0) {
-        auto* out = reinterpret_cast<wchar_t*>(buffer);
-        std::copy(text.begin(), text.end(), out);
-        out[text.size()] = L'\0';
-    }
-    return static_cast<LRESULT>(text.size());
+    return detail::CopyWholeText(items_[index].text, reinterpret_cast<wchar_t*>(buffer));
 }
 
 LRESULT ListBox::SetCurSel(int index) {
@@ -468,32 +447,8 @@ void ListBox::UpdateScroll() {
 }
 
 void ListBox::Scroll(WORD code, int thumb) {
-    switch (code) {
-    case SB_LINEUP:
-        SetTop(top_ - 1);
-        break;
-    case SB_LINEDOWN:
-        SetTop(top_ + 1);
-        break;
-    case SB_PAGEUP:
-        SetTop(top_ - VisibleRows());
-        break;
-    case SB_PAGEDOWN:
-        SetTop(top_ + VisibleRows());
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        SetTop(thumb);
-        break;
-    case SB_TOP:
-        SetTop(0);
-        break;
-    case SB_BOTTOM:
-        SetTop(Count());
-        break;
-    default:
-        break;
-    }
+    if (const auto top = detail::ScrollTarget(code, thumb, top_, 1, VisibleRows(), Count()))
+        SetTop(*top);
 }
 
 void ListBox::MouseDown(POINT pt, WPARAM keys) {
@@ -584,31 +539,9 @@ void ListBox::MouseUp(POINT pt) {
 }
 
 void ListBox::Key(UINT vk) {
-    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    const int from = cur_ < 0 ? 0 : cur_;
-    const int page = std::max(1, VisibleRows() - 1);
-    int to = from;
-    switch (vk) {
-    case VK_UP:
-        to = cur_ < 0 ? 0 : from - 1;
-        break;
-    case VK_DOWN:
-        to = cur_ < 0 ? 0 : from + 1;
-        break;
-    case VK_PRIOR:
-        to = from - page;
-        break;
-    case VK_NEXT:
-        to = from + page;
-        break;
-    case VK_HOME:
-        to = 0;
-        break;
-    case VK_END:
-        to = Count() - 1;
-        break;
-    case VK_SPACE:
+    const bool shift = host::IsKeyDown(VK_SHIFT);
+    const bool control = host::IsKeyDown(VK_CONTROL);
+    if (vk == VK_SPACE) {
         if (Multi() && Valid(cur_) && (!Extended() || control)) {
             items_[cur_].selected = !items_[cur_].selected;
             anchor_ = cur_;
@@ -616,9 +549,11 @@ void ListBox::Key(UINT vk) {
             Notify(LBN_SELCHANGE);
         }
         return;
-    default:
-        return;
     }
+    const auto target = detail::NavigationTarget(vk, cur_, std::max(1, VisibleRows() - 1), Count());
+    if (!target)
+        return;
+    const int to = *target;
     if (Multi() && !Extended()) {
         // Multiple selection moves only the caret; Space selects.
         if (Count() > 0) {
@@ -646,28 +581,20 @@ void ListBox::DrawItem(HDC hdc, int index, COLORREF text, COLORREF back) {
     const bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
     if (OwnerDraw()) {
         DRAWITEMSTRUCT dis{};
-        dis.CtlType = combo != nullptr ? ODT_COMBOBOX : ODT_LISTBOX;
-        dis.CtlID = static_cast<UINT>(detail::ControlId(combo != nullptr ? combo : hwnd));
+        dis.CtlType = OwnedType();
+        dis.CtlID = OwnedId();
         dis.itemID = static_cast<UINT>(index);
         dis.itemAction = ODA_DRAWENTIRE;
         dis.itemState = (selected ? ODS_SELECTED : 0) | (focus_ && index == cur_ ? ODS_FOCUS : 0) |
                         (enabled ? 0 : ODS_DISABLED);
-        dis.hwndItem = combo != nullptr ? combo : hwnd;
+        dis.hwndItem = Owned();
         dis.hDC = hdc;
         dis.rcItem = rect;
         dis.itemData = items_[index].data;
-        if (HWND target = Target())
-            ::SendMessageW(target, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        detail::AskOwner(Target(), WM_DRAWITEM, dis.CtlID, &dis);
         return;
     }
-    COLORREF fore = enabled ? text : ::GetSysColor(COLOR_GRAYTEXT);
-    COLORREF fill = back;
-    if (selected) {
-        fore = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
-        fill = ::GetSysColor(COLOR_HIGHLIGHT);
-    }
-    ::SetTextColor(hdc, fore);
-    ::SetBkColor(hdc, fill);
+    detail::SetItemColors(hdc, text, back, enabled, selected);
     const std::wstring& label = items_[index].text;
     if ((StyleNow() & LBS_USETABSTOPS) != 0) {
         ::ExtTextOutW(hdc, 0, rect.top, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
@@ -685,7 +612,7 @@ void ListBox::DrawItem(HDC hdc, int index, COLORREF text, COLORREF back) {
 void ListBox::Paint(HDC hdc) {
     RECT client{};
     ::GetClientRect(hwnd, &client);
-    HGDIOBJ oldFont = ::SelectObject(hdc, detail::FontOr(font_));
+    const detail::FontSelection font(hdc, detail::FontOr(font_));
     HBRUSH brush = detail::ControlColors(hwnd, Target(), WM_CTLCOLORLISTBOX, hdc, COLOR_WINDOW,
                                          COLOR_WINDOWTEXT);
     const COLORREF text = ::GetTextColor(hdc);
@@ -701,10 +628,11 @@ void ListBox::Paint(HDC hdc) {
         RECT caret{0, 0, client.right, itemHeight_};
         ::DrawFocusRect(hdc, &caret);
     }
-    ::SelectObject(hdc, oldFont);
 }
 
 LRESULT ListBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto painted = detail::PaintMessage(h, message, wParam, [this](HDC hdc) { Paint(hdc); }))
+        return *painted;
     switch (message) {
     case WM_CREATE:
         Create(reinterpret_cast<const CREATESTRUCTW*>(lParam));
@@ -912,11 +840,6 @@ LRESULT ListBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         SetTop(top_);
         UpdateScroll();
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        return detail::PaintWith(h, message, wParam, [this](HDC hdc) { Paint(hdc); });
     case WM_ENABLE:
         detail::Redraw(hwnd);
         return 0;
@@ -967,11 +890,9 @@ LRESULT ListBox::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
         Scroll(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    case WM_MOUSEWHEEL: {
-        const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-        SetTop(top_ - 3 * notches);
+    case WM_MOUSEWHEEL:
+        SetTop(top_ - detail::kWheelLines * detail::WheelNotches(wParam));
         return 0;
-    }
     default:
         break;
     }
@@ -1012,17 +933,11 @@ void EndDropTracking(HWND list) {
 } // namespace detail
 
 void RegisterListBoxClass() {
-    for (const wchar_t* name : {WC_LISTBOXW, kComboListClass}) {
-        WNDCLASSEXW existing{};
-        if (::GetClassInfoExW(nullptr, name, &existing))
-            continue;
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS | CS_GLOBALCLASS | (name == kComboListClass ? CS_SAVEBITS : 0u);
-        wc.lpfnWndProc = detail::StateProc<ListBox>;
-        wc.lpszClassName = name;
-        ::RegisterClassExW(&wc);
-    }
+    detail::RegisterControlClass(WC_LISTBOXW, CS_DBLCLKS | CS_GLOBALCLASS,
+                                 detail::StateProc<ListBox>);
+    // The drop-down list saves what it covers.
+    detail::RegisterControlClass(kComboListClass, CS_DBLCLKS | CS_GLOBALCLASS | CS_SAVEBITS,
+                                 detail::StateProc<ListBox>);
 }
 
 } // namespace zk3x::controls

@@ -1,6 +1,8 @@
 #include "platform/ui/controls/list_view.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/system_colors.h"
@@ -72,6 +74,8 @@ private:
     int ListColumnWidth() const;
     int RowsPerColumn() const;
     int TotalWidth() const;
+    // The list view's columns of items side by side.
+    int ListWidth() const;
     RECT Client() const {
         RECT r{};
         ::GetClientRect(hwnd, &r);
@@ -129,9 +133,9 @@ void ListView::NotifyActivate(UINT code, int item, POINT at) {
     nm.iItem = item;
     nm.ptAction = at;
     nm.lParam = Valid(item) ? items_[item].data : 0;
-    if ((::GetKeyState(VK_SHIFT) & 0x8000) != 0)
+    if (host::IsKeyDown(VK_SHIFT))
         nm.uKeyFlags |= 0x0004;
-    if ((::GetKeyState(VK_CONTROL) & 0x8000) != 0)
+    if (host::IsKeyDown(VK_CONTROL))
         nm.uKeyFlags |= 0x0001;
     detail::SendNotify(hwnd, &nm.hdr, code);
 }
@@ -174,8 +178,7 @@ LRESULT ListView::Insert(const LVITEMW* in) {
         index = SortedPosition(item.text);
     const UINT state = (in->mask & LVIF_STATE) ? (in->state & in->stateMask) : 0;
     items_.insert(items_.begin() + index, std::move(item));
-    if (mark_ >= index)
-        ++mark_;
+    detail::FollowInsert(mark_, index);
     NotifyItem(LVN_INSERTITEM, index);
     if (state != 0)
         SetState(index, state, state);
@@ -190,10 +193,7 @@ BOOL ListView::Delete(int index) {
     if (!Valid(index))
         return FALSE;
     items_.erase(items_.begin() + index);
-    if (mark_ == index)
-        mark_ = -1;
-    else if (mark_ > index)
-        --mark_;
+    detail::FollowErase(mark_, index, -1);
     top_ = std::clamp(top_, 0, std::max(0, Count() - 1));
     Changed();
     return TRUE;
@@ -360,26 +360,15 @@ LRESULT ListView::NextItem(int start, UINT flags) const {
 }
 
 LRESULT ListView::FindItem(int start, const LVFINDINFOW* info) const {
-    if (info == nullptr || Count() == 0)
+    if (info == nullptr)
         return -1;
-    const int first = std::max(start + 1, 0);
-    const int n = (info->flags & LVFI_WRAP) ? Count() : Count() - std::min(first, Count());
-    for (int k = 0; k < n; ++k) {
-        const int i = (first + k) % Count();
-        if (info->flags & LVFI_PARAM) {
-            if (items_[i].data == info->lParam)
-                return i;
-            continue;
-        }
-        if ((info->flags & (LVFI_STRING | LVFI_PARTIAL)) && info->psz != nullptr) {
-            const bool hit = (info->flags & LVFI_PARTIAL)
-                                 ? detail::StartsWithNoCase(items_[i].text, info->psz)
-                                 : detail::EqualNoCase(items_[i].text, info->psz);
-            if (hit)
-                return i;
-        }
-    }
-    return -1;
+    const bool wrap = (info->flags & LVFI_WRAP) != 0;
+    return detail::SearchFrom(std::max(start + 1, 0), Count(), wrap, [&](int i) {
+        if (info->flags & LVFI_PARAM)
+            return items_[i].data == info->lParam;
+        return (info->flags & (LVFI_STRING | LVFI_PARTIAL)) != 0 && info->psz != nullptr &&
+               detail::MatchesNoCase(items_[i].text, info->psz, (info->flags & LVFI_PARTIAL) != 0);
+    });
 }
 
 int ListView::RowHeight() const {
@@ -411,6 +400,11 @@ int ListView::TotalWidth() const {
     for (const auto& column : columns_)
         width += column.width;
     return width;
+}
+
+int ListView::ListWidth() const {
+    const int columns = (Count() + RowsPerColumn() - 1) / RowsPerColumn();
+    return columns * ListColumnWidth();
 }
 
 RECT ListView::Bounds(int index) const {
@@ -521,10 +515,8 @@ void ListView::ScrollBy(int dx, int dy) {
         scrollX_ = std::clamp(scrollX_ + dx, 0,
                               std::max(0, TotalWidth() - static_cast<int>(Client().right)));
     } else {
-        const int columns = (Count() + RowsPerColumn() - 1) / RowsPerColumn();
-        const int width = columns * ListColumnWidth();
-        scrollX_ =
-            std::clamp(scrollX_ + dx, 0, std::max(0, width - static_cast<int>(Client().right)));
+        scrollX_ = std::clamp(scrollX_ + dx, 0,
+                              std::max(0, ListWidth() - static_cast<int>(Client().right)));
     }
     Changed();
 }
@@ -535,9 +527,7 @@ void ListView::UpdateScroll() {
     if (Report()) {
         detail::SetVerticalScroll(hwnd, Count(), CountPerPage(), top_, false);
     } else {
-        const int columns = (Count() + RowsPerColumn() - 1) / RowsPerColumn();
-        detail::SetHorizontalScroll(hwnd, columns * ListColumnWidth(), Client().right, scrollX_,
-                                    false);
+        detail::SetHorizontalScroll(hwnd, ListWidth(), Client().right, scrollX_, false);
     }
 }
 
@@ -601,19 +591,17 @@ void ListView::Key(UINT vk) {
     NMLVKEYDOWN nm{};
     nm.wVKey = static_cast<WORD>(vk);
     detail::SendNotify(hwnd, &nm.hdr, LVN_KEYDOWN);
-    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = host::IsKeyDown(VK_SHIFT);
+    const bool control = host::IsKeyDown(VK_CONTROL);
     const int focused = Focused();
     const int from = focused < 0 ? 0 : focused;
     const int perColumn = RowsPerColumn();
     const int page = std::max(1, Report() ? CountPerPage() - 1 : perColumn);
+    if (const auto to = detail::NavigationTarget(vk, focused, page, Count())) {
+        MoveFocus(*to, shift, control);
+        return;
+    }
     switch (vk) {
-    case VK_UP:
-        MoveFocus(focused < 0 ? 0 : from - 1, shift, control);
-        break;
-    case VK_DOWN:
-        MoveFocus(focused < 0 ? 0 : from + 1, shift, control);
-        break;
     case VK_LEFT:
         if (!Report())
             MoveFocus(from - perColumn, shift, control);
@@ -626,18 +614,6 @@ void ListView::Key(UINT vk) {
         else
             ScrollBy(RowHeight(), 0);
         break;
-    case VK_PRIOR:
-        MoveFocus(from - page, shift, control);
-        break;
-    case VK_NEXT:
-        MoveFocus(from + page, shift, control);
-        break;
-    case VK_HOME:
-        MoveFocus(0, shift, control);
-        break;
-    case VK_END:
-        MoveFocus(Count() - 1, shift, control);
-        break;
     case VK_SPACE:
         if (Valid(focused)) {
             if (control && !Single())
@@ -648,13 +624,11 @@ void ListView::Key(UINT vk) {
             mark_ = focused;
         }
         break;
-    case VK_RETURN: {
-        NMHDR header{};
-        detail::SendNotify(hwnd, &header, NM_RETURN);
+    case VK_RETURN:
+        detail::SendNotify(hwnd, NM_RETURN);
         if (Valid(focused))
             NotifyActivate(LVN_ITEMACTIVATE, focused, POINT{0, 0});
         break;
-    }
     default:
         break;
     }
@@ -662,13 +636,10 @@ void ListView::Key(UINT vk) {
 
 void ListView::Paint(HDC hdc) {
     const RECT client = Client();
-    HGDIOBJ oldFont = ::SelectObject(hdc, detail::FontOr(font_));
+    const detail::FontSelection font(hdc, detail::FontOr(font_));
     const bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
-    if (back_ != CLR_NONE) {
-        HBRUSH brush = ::CreateSolidBrush(Resolve(back_, COLOR_WINDOW));
-        ::FillRect(hdc, &client, brush);
-        ::DeleteObject(brush);
-    }
+    if (back_ != CLR_NONE)
+        detail::FillSolid(hdc, client, Resolve(back_, COLOR_WINDOW));
     const COLORREF text =
         enabled ? Resolve(text_, COLOR_WINDOWTEXT) : ::GetSysColor(COLOR_GRAYTEXT);
     const bool showSelection = focus_ || (StyleNow() & LVS_SHOWSELALWAYS);
@@ -759,10 +730,11 @@ void ListView::Paint(HDC hdc) {
             ::DrawEdge(hdc, &rest, EDGE_RAISED, BF_RECT);
         }
     }
-    ::SelectObject(hdc, oldFont);
 }
 
 LRESULT ListView::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto painted = detail::PaintMessage(h, message, wParam, [this](HDC hdc) { Paint(hdc); }))
+        return *painted;
     switch (message) {
     case WM_CREATE:
         UpdateScroll();
@@ -1026,9 +998,7 @@ LRESULT ListView::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         Changed();
         return TRUE;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        const DWORD previous = extended_;
-        const DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-        extended_ = (extended_ & ~mask) | (static_cast<DWORD>(lParam) & mask);
+        const DWORD previous = detail::SetMaskedBits(extended_, wParam, lParam);
         Changed();
         return previous;
     }
@@ -1050,30 +1020,21 @@ LRESULT ListView::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         ScrollBy(0, 0);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        return detail::PaintWith(h, message, wParam, [this](HDC hdc) { Paint(hdc); });
     case WM_ENABLE:
         detail::Redraw(hwnd);
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS: {
+    case WM_SETFOCUS:
         focus_ = true;
         detail::Redraw(hwnd);
-        NMHDR header{};
-        detail::SendNotify(hwnd, &header, NM_SETFOCUS);
+        detail::SendNotify(hwnd, NM_SETFOCUS);
         return 0;
-    }
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS:
         focus_ = false;
         detail::Redraw(hwnd);
-        NMHDR header{};
-        detail::SendNotify(hwnd, &header, NM_KILLFOCUS);
+        detail::SendNotify(hwnd, NM_KILLFOCUS);
         return 0;
-    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         Click(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam, message == WM_RBUTTONDOWN);
@@ -1104,48 +1065,24 @@ LRESULT ListView::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             MoveFocus(static_cast<int>(found), false, false);
         return 0;
     }
-    case WM_VSCROLL:
+    case WM_VSCROLL: {
+        // Rows scroll by whole rows.
+        const auto top =
+            detail::ScrollTarget(LOWORD(wParam), HIWORD(wParam), top_, 1, CountPerPage(), Count());
+        ScrollBy(0, (top.value_or(top_) - top_) * RowHeight());
+        return 0;
+    }
     case WM_HSCROLL: {
-        const bool vertical = message == WM_VSCROLL;
-        const int line = vertical ? RowHeight() : (Report() ? RowHeight() : ListColumnWidth());
-        const int page = vertical ? CountPerPage() * RowHeight() : static_cast<int>(Client().right);
-        int delta = 0;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            delta = -line;
-            break;
-        case SB_LINEDOWN:
-            delta = line;
-            break;
-        case SB_PAGEUP:
-            delta = -page;
-            break;
-        case SB_PAGEDOWN:
-            delta = page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            delta = vertical ? (HIWORD(wParam) - top_) * RowHeight() : HIWORD(wParam) - scrollX_;
-            break;
-        case SB_TOP:
-            delta = -1000000;
-            break;
-        case SB_BOTTOM:
-            delta = 1000000;
-            break;
-        default:
-            break;
-        }
-        if (vertical)
-            ScrollBy(0, delta);
-        else
-            ScrollBy(delta, 0);
+        const int line = Report() ? RowHeight() : ListColumnWidth();
+        const auto x = detail::ScrollTarget(LOWORD(wParam), HIWORD(wParam), scrollX_, line,
+                                            Client().right, Report() ? TotalWidth() : ListWidth());
+        ScrollBy(x.value_or(scrollX_) - scrollX_, 0);
         return 0;
     }
     case WM_MOUSEWHEEL: {
-        const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        const int notches = detail::WheelNotches(wParam);
         if (Report())
-            ScrollBy(0, -3 * notches * RowHeight());
+            ScrollBy(0, -detail::kWheelLines * notches * RowHeight());
         else
             ScrollBy(-notches * ListColumnWidth(), 0);
         return 0;
@@ -1159,15 +1096,8 @@ LRESULT ListView::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterListViewClass() {
-    WNDCLASSEXW existing{};
-    if (::GetClassInfoExW(nullptr, WC_LISTVIEWW, &existing))
-        return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = detail::StateProc<ListView>;
-    wc.lpszClassName = WC_LISTVIEWW;
-    ::RegisterClassExW(&wc);
+    detail::RegisterControlClass(WC_LISTVIEWW, CS_DBLCLKS | CS_GLOBALCLASS,
+                                 detail::StateProc<ListView>);
 }
 
 } // namespace zk3x::controls

@@ -1,6 +1,7 @@
 // Pop-up menu windows ("#32768") and the loop that tracks them, the system
 // menu of a window and the menu bar a window keeps.
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/menu.h"
 #include "platform/ui/controls/menu_model.h"
@@ -854,15 +855,8 @@ HWND TrackedMenuWindow(int level) {
 
 void RegisterMenuClasses() {
     ui::SetSystemMenuHandler(&ShowSystemMenu);
-    WNDCLASSEXW existing{};
-    if (::GetClassInfoExW(nullptr, kMenuClass, &existing))
-        return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = MenuWindowProc;
-    wc.lpszClassName = kMenuClass;
-    ::RegisterClassExW(&wc);
+    detail::RegisterControlClass(kMenuClass, CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS,
+                                 MenuWindowProc);
 }
 
 } // namespace zk3x::controls

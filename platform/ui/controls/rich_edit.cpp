@@ -1,6 +1,8 @@
 #include "platform/ui/controls/rich_edit.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/system_colors.h"
@@ -157,10 +159,6 @@ private:
     std::vector<Line> lines_;
     std::map<std::tuple<LONG, bool, bool, bool, bool, std::wstring>, HFONT> fonts_;
 };
-
-std::shared_ptr<RichEdit> Find(HWND hwnd) {
-    return detail::StateOf<RichEdit>(hwnd);
-}
 
 HFONT RichEdit::FontFor(const CharFormat& format) {
     const auto key = std::make_tuple(format.height, format.bold, format.italic, format.underline,
@@ -621,8 +619,8 @@ void RichEdit::SetSelection(int anchor, int active) {
 }
 
 void RichEdit::Key(UINT vk) {
-    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = host::IsKeyDown(VK_SHIFT);
+    const bool control = host::IsKeyDown(VK_CONTROL);
     int to = active_;
     const int line = LineOf(active_);
     switch (vk) {
@@ -670,16 +668,13 @@ void RichEdit::Paint(HDC hdc) {
     Layout();
     RECT client{};
     ::GetClientRect(hwnd, &client);
-    const COLORREF back = systemBack_ ? ::GetSysColor(COLOR_WINDOW) : back_;
-    HBRUSH brush = ::CreateSolidBrush(back);
-    ::FillRect(hdc, &client, brush);
-    ::DeleteObject(brush);
+    detail::FillSolid(hdc, client, systemBack_ ? ::GetSysColor(COLOR_WINDOW) : back_);
     const bool showSelection = (focus_ || (StyleNow() & ES_NOHIDESEL)) && !hideSelection_;
     const int selMin = SelMin();
     const int selMax = SelMax();
     const UINT oldAlign = ::SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
     ::SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ oldFont = ::SelectObject(hdc, FontFor(default_));
+    const detail::FontSelection font(hdc, FontFor(default_));
     for (const Line& line : lines_) {
         const int top = line.y - scrollY_;
         if (top >= client.bottom)
@@ -717,11 +712,12 @@ void RichEdit::Paint(HDC hdc) {
         RECT caret{at.x, at.y, at.x + 1, at.y + line.height};
         ::InvertRect(hdc, &caret);
     }
-    ::SelectObject(hdc, oldFont);
     ::SetTextAlign(hdc, oldAlign);
 }
 
 LRESULT RichEdit::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto painted = detail::PaintMessage(h, message, wParam, [this](HDC hdc) { Paint(hdc); }))
+        return *painted;
     switch (message) {
     case WM_CREATE: {
         verticalBar_ = (StyleNow() & WS_VSCROLL) != 0;
@@ -755,19 +751,12 @@ LRESULT RichEdit::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         const int from = std::clamp<int>(range->chrg.cpMin, 0, Length());
         const int to =
             range->chrg.cpMax < 0 ? Length() : std::clamp<int>(range->chrg.cpMax, from, Length());
-        const std::wstring part = text_.substr(from, to - from);
-        std::copy(part.begin(), part.end(), range->lpstrText);
-        range->lpstrText[part.size()] = L'\0';
-        return static_cast<LRESULT>(part.size());
+        return detail::CopyWholeText(std::wstring_view(text_).substr(from, to - from),
+                                     range->lpstrText);
     }
     case EM_GETSELTEXT: {
-        auto* out = reinterpret_cast<wchar_t*>(lParam);
-        const std::wstring part = text_.substr(SelMin(), SelMax() - SelMin());
-        if (out != nullptr) {
-            std::copy(part.begin(), part.end(), out);
-            out[part.size()] = L'\0';
-        }
-        return static_cast<LRESULT>(part.size());
+        return detail::CopyWholeText(std::wstring_view(text_).substr(SelMin(), SelMax() - SelMin()),
+                                     reinterpret_cast<wchar_t*>(lParam));
     }
     case EM_REPLACESEL:
         Replace(SelMin(), SelMax(), detail::TextParam(lParam));
@@ -961,11 +950,6 @@ LRESULT RichEdit::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         dirty_ = true;
         ScrollTo(scrollY_);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        return detail::PaintWith(h, message, wParam, [this](HDC hdc) { Paint(hdc); });
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
         if ((StyleNow() & ES_MULTILINE) && !(StyleNow() & ES_READONLY))
@@ -1016,38 +1000,15 @@ LRESULT RichEdit::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         RECT client{};
         ::GetClientRect(hwnd, &client);
         const int line = lines_.empty() ? 16 : std::max(1, lines_.front().height);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            ScrollTo(scrollY_ - line);
-            break;
-        case SB_LINEDOWN:
-            ScrollTo(scrollY_ + line);
-            break;
-        case SB_PAGEUP:
-            ScrollTo(scrollY_ - client.bottom);
-            break;
-        case SB_PAGEDOWN:
-            ScrollTo(scrollY_ + client.bottom);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            ScrollTo(HIWORD(wParam));
-            break;
-        case SB_TOP:
-            ScrollTo(0);
-            break;
-        case SB_BOTTOM:
-            ScrollTo(TotalHeight());
-            break;
-        default:
-            break;
-        }
+        if (const auto y = detail::ScrollTarget(LOWORD(wParam), HIWORD(wParam), scrollY_, line,
+                                                client.bottom, TotalHeight()))
+            ScrollTo(*y);
         return 0;
     }
     case WM_MOUSEWHEEL: {
         Layout();
         const int line = lines_.empty() ? 16 : std::max(1, lines_.front().height);
-        ScrollTo(scrollY_ - 3 * line * (GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA));
+        ScrollTo(scrollY_ - detail::kWheelLines * line * detail::WheelNotches(wParam));
         return 0;
     }
     default:
@@ -1056,33 +1017,12 @@ LRESULT RichEdit::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(h, message, wParam, lParam);
 }
 
-LRESULT RichEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto state = detail::AttachState<RichEdit>(hwnd);
-        state->hwnd = hwnd;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    auto state = Find(hwnd);
-    if (!state)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return state->Handle(hwnd, message, wParam, lParam);
-}
-
 } // namespace
 
 void RegisterRichEditClass() {
-    for (const wchar_t* name : {RICHEDIT_CLASSW, L"RichEdit20A"}) {
-        WNDCLASSEXW existing{};
-        if (::GetClassInfoExW(nullptr, name, &existing))
-            continue;
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-        wc.lpfnWndProc = RichEditProc;
-        wc.lpszClassName = name;
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_IBEAM);
-        ::RegisterClassExW(&wc);
-    }
+    for (const wchar_t* name : {RICHEDIT_CLASSW, L"RichEdit20A"})
+        detail::RegisterControlClass(name, CS_DBLCLKS | CS_GLOBALCLASS, detail::StateProc<RichEdit>,
+                                     IDC_IBEAM);
 }
 
 } // namespace zk3x::controls

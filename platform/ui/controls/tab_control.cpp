@@ -1,6 +1,7 @@
 #include "platform/ui/controls/tab_control.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/owner_draw.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -163,16 +164,14 @@ void TabControl::AdjustRect(bool larger, RECT* rect) {
 bool TabControl::Choose(int index) {
     if (!Valid(index) || index == cur_)
         return false;
-    NMHDR header{};
-    if (detail::SendNotify(hwnd, &header, TCN_SELCHANGING) != 0)
+    if (detail::SendNotify(hwnd, TCN_SELCHANGING) != 0)
         return false;
     if (!Valid(index))
         return false;
     cur_ = index;
     focusItem_ = index;
     detail::Redraw(hwnd);
-    NMHDR changed{};
-    detail::SendNotify(hwnd, &changed, TCN_SELCHANGE);
+    detail::SendNotify(hwnd, TCN_SELCHANGE);
     return true;
 }
 
@@ -219,7 +218,7 @@ void TabControl::Key(UINT vk) {
 void TabControl::Paint(HDC hdc) {
     Layout();
     const RECT client = Client();
-    HGDIOBJ oldFont = ::SelectObject(hdc, detail::FontOr(font_));
+    const detail::FontSelection font(hdc, detail::FontOr(font_));
     ::FillRect(hdc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
     const bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
     if (!Buttons()) {
@@ -255,8 +254,7 @@ void TabControl::Paint(HDC hdc) {
             dis.hDC = hdc;
             dis.rcItem = rect;
             dis.itemData = static_cast<ULONG_PTR>(tab.data);
-            if (HWND parent = ::GetParent(hwnd))
-                ::SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            detail::AskOwner(::GetParent(hwnd), WM_DRAWITEM, dis.CtlID, &dis);
             continue;
         }
         if (Buttons()) {
@@ -293,10 +291,11 @@ void TabControl::Paint(HDC hdc) {
             ::DrawFocusRect(hdc, &ring);
         }
     }
-    ::SelectObject(hdc, oldFont);
 }
 
 LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto painted = detail::PaintMessage(h, message, wParam, [this](HDC hdc) { Paint(hdc); }))
+        return *painted;
     switch (message) {
     case TCM_GETITEMCOUNT:
         return Count();
@@ -315,10 +314,8 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             tab.state = in->dwState & in->dwStateMask;
         const int index = std::min(static_cast<int>(wParam), Count());
         tabs_.insert(tabs_.begin() + index, std::move(tab));
-        if (cur_ >= index)
-            ++cur_;
-        if (focusItem_ >= index)
-            ++focusItem_;
+        detail::FollowInsert(cur_, index);
+        detail::FollowInsert(focusItem_, index);
         // The first tab of an empty control becomes the selected one.
         if (Count() == 1) {
             cur_ = 0;
@@ -361,14 +358,9 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!Valid(index))
             return FALSE;
         tabs_.erase(tabs_.begin() + index);
-        if (cur_ == index)
-            cur_ = -1;
-        else if (cur_ > index)
-            --cur_;
-        if (focusItem_ == index)
-            focusItem_ = cur_;
-        else if (focusItem_ > index)
-            --focusItem_;
+        detail::FollowErase(cur_, index, -1);
+        // The focus of a deleted tab goes to the selection.
+        detail::FollowErase(focusItem_, index, cur_);
         Changed();
         return TRUE;
     }
@@ -475,12 +467,8 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case TCM_GETTOOLTIPS:
         return reinterpret_cast<LRESULT>(tooltips_);
-    case TCM_SETEXTENDEDSTYLE: {
-        const DWORD previous = extended_;
-        const DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-        extended_ = (extended_ & ~mask) | (static_cast<DWORD>(lParam) & mask);
-        return previous;
-    }
+    case TCM_SETEXTENDEDSTYLE:
+        return detail::SetMaskedBits(extended_, wParam, lParam);
     case TCM_GETEXTENDEDSTYLE:
         return extended_;
 
@@ -497,11 +485,6 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_STYLECHANGED:
         Changed();
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        return detail::PaintWith(h, message, wParam, [this](HDC hdc) { Paint(hdc); });
     case WM_ENABLE:
         detail::Redraw(hwnd);
         return 0;
@@ -524,16 +507,12 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             Choose(index);
         return 0;
     }
-    case WM_LBUTTONUP: {
-        NMHDR header{};
-        detail::SendNotify(hwnd, &header, NM_CLICK);
+    case WM_LBUTTONUP:
+        detail::SendNotify(hwnd, NM_CLICK);
         return 0;
-    }
-    case WM_RBUTTONUP: {
-        NMHDR header{};
-        detail::SendNotify(hwnd, &header, NM_RCLICK);
+    case WM_RBUTTONUP:
+        detail::SendNotify(hwnd, NM_RCLICK);
         return 0;
-    }
     case WM_KEYDOWN:
         Key(static_cast<UINT>(wParam));
         return 0;
@@ -546,15 +525,9 @@ LRESULT TabControl::Handle(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterTabControlClass() {
-    WNDCLASSEXW existing{};
-    if (::GetClassInfoExW(nullptr, WC_TABCONTROLW, &existing))
-        return;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = detail::StateProc<TabControl>;
-    wc.lpszClassName = WC_TABCONTROLW;
-    ::RegisterClassExW(&wc);
+    detail::RegisterControlClass(WC_TABCONTROLW,
+                                 CS_DBLCLKS | CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW,
+                                 detail::StateProc<TabControl>);
 }
 
 } // namespace zk3x::controls
