@@ -1,173 +1,69 @@
-// What the panel's tests share: private folders for a run, the programs of
-// the build (server, zk3xctl, the panel) started as a user starts them, and
-// the simulator's request log.
+// What the panel's tests share on top of the desktop helpers: the run's
+// folders with one simulated unit, the server and zk3xctl of the build
+// started as a user starts them, the panel's windows, and the simulator's
+// request log.
 #pragma once
 
+#include "platform/window/window.h"
+#include "tests/support/desktop_test.h"
+
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace asio_test {
 
+namespace desktop = zk3x::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using desktop::BinDir;
+using desktop::Process;
+using desktop::ReadFile;
 
 inline constexpr const char* kUnit = "zk32:0001A2B3C4D5E6F7";
 
-// The programs: $ZK3X_BIN_DIR, else bin/ beside this test's tests/ folder.
-inline fs::path BinDir() {
-    if (const char* bin = std::getenv("ZK3X_BIN_DIR"); bin != nullptr && *bin != '\0')
-        return bin;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Folders of their own for settings, sockets and the simulated hardware; the
-// environment every program of the run gets, which this process takes too.
-class Scratch {
+// The run's folders with the simulated unit, taken by this process too: the
+// tests look at the programs' windows and call the server from in here.
+class Scratch : public desktop::Scratch {
 public:
-    Scratch() {
-        char pattern[] = "/tmp/zk3x-asio-test-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        root_ = pattern;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("XDG_", 0) == 0 || entry.rfind("ZK3X_", 0) == 0)
-                continue;
-            env_.push_back(entry);
-        }
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"}) {
-            const fs::path dir = root_ / name;
-            fs::create_directories(dir);
-            fs::permissions(dir, fs::perms::owner_all);
-            ::setenv(name, dir.c_str(), 1);
-            env_.push_back(std::string(name) + "=" + dir.string());
-        }
-        env_.push_back(std::string("ZK3X_SIM_UNITS=") + kUnit);
-        if (const char* bin = std::getenv("ZK3X_BIN_DIR"))
-            env_.push_back(std::string("ZK3X_BIN_DIR=") + bin);
+    Scratch() : desktop::Scratch("asio-test") {
+        Set("ZK3X_SIM_UNITS", kUnit);
+        ApplyToThisProcess();
     }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const fs::path& Root() const { return root_; }
-    // NAME=VALUE for the programs started later; an empty value removes it.
-    void Set(const std::string& name, const std::string& value) {
-        std::erase_if(env_, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
-        if (!value.empty())
-            env_.push_back(name + "=" + value);
-    }
-    const std::vector<std::string>& Environment() const { return env_; }
-
-private:
-    fs::path root_;
-    std::vector<std::string> env_;
 };
 
-// A started program; killed at the end if it is still running.
-class Process {
-public:
-    Process() = default;
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+// Started in `folder` (the skin pictures are found by relative path), with
+// its standard output and errors together in `output`.
+inline desktop::StartOptions In(const fs::path& folder, const fs::path& output) {
+    desktop::StartOptions options;
+    options.workingDir = folder;
+    options.output = output;
+    options.errors = output;
+    return options;
+}
 
-    // Standard output and errors go to `output` when given.
-    bool Start(const Scratch& scratch, const fs::path& program,
-               const std::vector<std::string>& args, const fs::path& workingDir = {},
-               const fs::path& output = {}) {
-        std::vector<std::string> argv{program.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env = scratch.Environment();
-        std::vector<char*> av, ev;
-        for (auto& a : argv)
-            av.push_back(a.data());
-        av.push_back(nullptr);
-        for (auto& e : env)
-            ev.push_back(e.data());
-        ev.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!workingDir.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-        if (!output.empty()) {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        }
-        const int rc = posix_spawn(&pid_, av[0], &actions, nullptr, av.data(), ev.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            pid_ = -1;
-        return rc == 0;
-    }
-
-    // The exit status (128 + signal when killed by one), or nullopt while it
-    // still runs after `limit`.
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!status_ && pid_ > 0) {
-            int status = 0;
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_)
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else if (r < 0 || std::chrono::steady_clock::now() > end)
-                break;
-            else
-                std::this_thread::sleep_for(5ms);
-        }
-        return status_;
-    }
-    bool Running() { return pid_ > 0 && !Wait(0ms); }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-// Runs a program to its end: its status, with what it wrote in `out`.
+// Runs a program of the build to its end: its status, with what it wrote in `out`.
 inline int RunTool(const Scratch& scratch, const std::string& program,
                    const std::vector<std::string>& args, std::string* out = nullptr) {
-    static int serial = 0;
-    const fs::path capture = scratch.Root() / ("tool-" + std::to_string(++serial) + ".txt");
-    Process p;
-    if (!p.Start(scratch, BinDir() / program, args, {}, capture))
-        return -1;
-    const auto status = p.Wait(20s);
-    if (out != nullptr)
-        *out = ReadFile(capture);
-    return status.value_or(-1);
+    return desktop::Run(scratch, BinDir() / program, args, out, out);
+}
+
+// The panel's window of that title as the window registry shows it to every
+// process of the user, waited for.
+inline HWND FindWindowOf(pid_t of, const wchar_t* title, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        if (HWND hwnd = ::FindWindowW(nullptr, title)) {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(hwnd, &pid);
+            if (static_cast<pid_t>(pid) == of)
+                return hwnd;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return nullptr;
 }
 
 // ZK3xService on the simulated unit, started as a user starts it, so that it
@@ -178,8 +74,8 @@ public:
     ~Server() { Stop(); }
 
     bool Start() {
-        if (!process_.Start(scratch_, BinDir() / "ZK3xService", {}, {},
-                            scratch_.Root() / "server-output.txt"))
+        if (!process_.Start(scratch_, BinDir() / "ZK3xService", {},
+                            In({}, scratch_.Root() / "server-output.txt")))
             return false;
         for (int i = 0; i < 400; ++i) {
             if (!process_.Running())
@@ -194,18 +90,13 @@ public:
         return false;
     }
     // Ends it at once, as a crash would.
-    void Kill() {
-        if (process_.Running())
-            ::kill(process_.Pid(), SIGKILL);
-        process_.Wait(5s);
-    }
+    void Kill() { process_.Kill(); }
     void Stop() {
         if (!process_.Running())
             return;
         RunTool(scratch_, "zk3xctl", {"terminate"});
         if (!process_.Wait(10s))
-            ::kill(process_.Pid(), SIGKILL);
-        process_.Wait(5s);
+            process_.Kill();
     }
 
 private:

@@ -3,31 +3,11 @@
 // simulated unit, and with no server to be had the box that says so, then a
 // dialog that closes normally.
 #include "AsioCPL/tests/AsioTestSupport.h"
-#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 
-// Last: its macros (None, Bool, Status) would break the headers above.
-// clang-format off
-#include <X11/Xlib.h>
-// clang-format on
-
 namespace asio_test {
 namespace {
-
-HWND FindWindowOf(pid_t of, const wchar_t* title, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        if (HWND hwnd = ::FindWindowW(nullptr, title)) {
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(hwnd, &pid);
-            if (static_cast<pid_t>(pid) == of)
-                return hwnd;
-        }
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return nullptr;
-}
 
 // A key typed into the window of that title once it shows on the display:
 // with no window manager the keyboard follows the pointer.
@@ -43,11 +23,8 @@ std::string Click(const std::string& title, int x, int y) {
 }
 
 bool DisplayAndTools() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay(display);
-    return std::system("command -v xdotool >/dev/null 2>&1") == 0;
+    std::string why;
+    return desktop::CanDriveTheDisplay(&why);
 }
 
 // Client coordinates of the template's controls at 6 x 13 base units (the
@@ -70,7 +47,8 @@ TEST(AsioOnTheDisplay, TheLongestBufferChosenAt192kHzIsSetByOk) {
 
     Process panel;
     const fs::path output = scratch.Root() / "panel.txt";
-    ASSERT_TRUE(panel.Start(scratch, BinDir() / "ZK3XAsio", {}, ZK3X_SHARE_DIR_FOR_TESTS, output));
+    ASSERT_TRUE(
+        panel.Start(scratch, BinDir() / "ZK3XAsio", {}, In(ZK3X_SHARE_DIR_FOR_TESTS, output)));
     ASSERT_NE(FindWindowOf(panel.Pid(), L"ZK31/ZK32 ASIO"), nullptr) << ReadFile(output);
     // The list drops at a click; End picks its last item, 37.6 ms, and
     // Enter closes it on that choice.
@@ -103,7 +81,7 @@ TEST(AsioOnTheDisplay, WithoutAServerTheBoxThenTheDialogThatClosesNormally) {
 
     Process panel;
     const fs::path output = scratch.Root() / "panel.txt";
-    ASSERT_TRUE(panel.Start(scratch, lonely, {}, scratch.Root(), output));
+    ASSERT_TRUE(panel.Start(scratch, lonely, {}, In(scratch.Root(), output)));
     // The box carries the program's name as its caption.
     HWND box = FindWindowOf(panel.Pid(), L"ZK3XAsio");
     ASSERT_NE(box, nullptr) << ReadFile(output);

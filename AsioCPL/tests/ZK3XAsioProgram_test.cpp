@@ -7,7 +7,6 @@
 #include "platform/window/window_messages.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 namespace asio_test {
 namespace {
@@ -18,44 +17,12 @@ fs::path SkinFolder() {
     return ZK3X_SHARE_DIR_FOR_TESTS;
 }
 
-// The panel's dialog as the window registry shows it to every process of the
-// user, waited for.
-HWND FindDialog(pid_t of, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        if (HWND hwnd = ::FindWindowW(nullptr, kTitle)) {
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(hwnd, &pid);
-            if (static_cast<pid_t>(pid) == of)
-                return hwnd;
-        }
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return nullptr;
+HWND FindDialog(pid_t of) {
+    return FindWindowOf(of, kTitle);
 }
 
-struct Png {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels; // 0xRRGGBB
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-bool ReadPng(const fs::path& path, Png* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return false;
-    for (auto& p : pixels)
-        p &= 0x00FFFFFFu;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    out->pixels = std::move(pixels);
-    return true;
-}
+using desktop::Picture;
+using desktop::ReadPng;
 
 class AsioProgramTest : public ::testing::Test {
 protected:
@@ -69,7 +36,7 @@ protected:
     bool StartPanel(Process& panel, const std::string& name,
                     const std::vector<std::string>& args = {},
                     const fs::path& program = BinDir() / "ZK3XAsio") {
-        return panel.Start(scratch_, program, args, SkinFolder(), Output(name));
+        return panel.Start(scratch_, program, args, In(SkinFolder(), Output(name)));
     }
     fs::path Output(const std::string& name) const { return scratch_.Root() / (name + ".txt"); }
 
@@ -106,20 +73,20 @@ TEST_F(AsioProgramTest, SnapshotOfTheDialogWithAndWithoutItsBackgroundPicture) {
     ASSERT_TRUE(server.Start());
     const fs::path plainFolder = scratch_.Root() / "no-pictures";
     fs::create_directories(plainFolder);
-    std::vector<Png> pictures;
+    std::vector<Picture> pictures;
     for (const fs::path& folder : {SkinFolder(), plainFolder}) {
         const fs::path png = scratch_.Root() / (folder.filename().string() + ".png");
         scratch_.Set("ZK3X_SNAPSHOT", png.string());
         Process panel;
-        ASSERT_TRUE(panel.Start(scratch_, BinDir() / "ZK3XAsio", {}, folder, Output("panel")));
+        ASSERT_TRUE(panel.Start(scratch_, BinDir() / "ZK3XAsio", {}, In(folder, Output("panel"))));
         ASSERT_EQ(panel.Wait(20s), 0) << ReadFile(Output("panel"));
-        Png picture;
+        Picture picture;
         ASSERT_TRUE(ReadPng(png, &picture)) << png;
         pictures.push_back(std::move(picture));
     }
     // 136 x 85 dialog units at 6 x 13 base units is a client of 204 x 138,
     // in the frame and caption.
-    for (const Png& p : pictures) {
+    for (const Picture& p : pictures) {
         EXPECT_GE(p.width, 204);
         EXPECT_GE(p.height, 138);
     }

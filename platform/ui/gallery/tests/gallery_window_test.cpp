@@ -5,144 +5,34 @@
 // shows the mark where the click landed; on its page of controls a check box
 // is ticked and a combo-box item chosen with xdotool, and its picture shows
 // both.
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <png.h>
-#include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
+#include "tests/support/desktop_test.h"
 
-// Last: its macros (None, Bool, Status) would break the headers above.
-// clang-format off
-#include <X11/Xlib.h>
-// clang-format on
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels; // 0xRRGGBB
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-bool ReadPng(const fs::path& path, Picture* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return false;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    for (auto& p : pixels)
-        p &= 0x00FFFFFFu;
-    out->pixels = std::move(pixels);
-    return true;
-}
-
-// Programs are built into bin/ beside the tests/ folder of this binary.
-fs::path Gallery() {
-    const char* bin = std::getenv("ZK3X_BIN_DIR");
-    if (bin != nullptr && fs::exists(fs::path(bin) / "ui-gallery"))
-        return fs::path(bin) / "ui-gallery";
-    std::error_code ignored;
-    return fs::read_symlink("/proc/self/exe", ignored).parent_path().parent_path() / "bin" /
-           "ui-gallery";
-}
-
-class Scratch {
-public:
-    Scratch() {
-        char dir[] = "/tmp/zk3x-gallery-XXXXXX";
-        path_ = ::mkdtemp(dir);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-struct Child {
-    pid_t pid = -1;
-    fs::path errors;
-};
+using namespace zk3x::testing::desktop;
 
 // Starts the gallery with `settings` (NAME=VALUE; an empty value removes
 // the variable) and its stderr in a file.
-Child Start(const Scratch& scratch,
-            const std::vector<std::pair<std::string, std::string>>& settings,
-            const std::vector<std::string>& args = {}) {
-    Child run;
-    run.errors = scratch.Path() / "stderr.txt";
-    run.pid = ::fork();
-    if (run.pid == 0) {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-            ::setenv(name, scratch.Path().c_str(), 1);
-        ::unsetenv("ZK3X_UI");
-        ::unsetenv("ZK3X_SNAPSHOT");
-        for (const auto& [name, value] : settings) {
-            if (value.empty())
-                ::unsetenv(name.c_str());
-            else
-                ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::FILE* err = std::freopen(run.errors.c_str(), "w", stderr);
-        (void)err;
-        std::vector<char*> argv;
-        const std::string program = Gallery().string();
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+Process Start(const Scratch& scratch,
+              const std::vector<std::pair<std::string, std::string>>& settings,
+              const std::vector<std::string>& args = {}) {
+    StartOptions options;
+    options.errors = scratch.Root() / "stderr.txt";
+    options.environment = settings;
+    Process run;
+    EXPECT_TRUE(run.Start(scratch, Program("ui-gallery"), args, options)) << Program("ui-gallery");
     return run;
 }
 
-// The exit status, or -1 when the program did not end in time (then killed).
-int Wait(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string Errors(const Scratch& scratch) {
+    return ReadFile(scratch.Root() / "stderr.txt");
 }
 
 bool Varied(const Picture& p) {
@@ -153,10 +43,10 @@ bool Varied(const Picture& p) {
 }
 
 TEST(Gallery, HeadlessSnapshotOfTheWholeWindow) {
-    Scratch scratch;
-    const fs::path png = scratch.Path() / "gallery.png";
-    const Child run = Start(scratch, {{"ZK3X_UI", "headless"}, {"ZK3X_SNAPSHOT", png.string()}});
-    ASSERT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
+    Scratch scratch("gallery");
+    const fs::path png = scratch.Root() / "gallery.png";
+    Process run = Start(scratch, {{"ZK3X_UI", "headless"}, {"ZK3X_SNAPSHOT", png.string()}});
+    ASSERT_EQ(run.Wait(std::chrono::seconds(20)), 0) << Errors(scratch);
     Picture picture;
     ASSERT_TRUE(ReadPng(png, &picture));
     // The pages of 860 × 560 in the tab control, with the frame and caption
@@ -167,7 +57,7 @@ TEST(Gallery, HeadlessSnapshotOfTheWholeWindow) {
     EXPECT_LT(picture.height, 560 + 2 * 4 + 19 + 60);
     EXPECT_TRUE(Varied(picture));
     EXPECT_EQ(picture.At(picture.width / 2, 8), 0x0A246Au) << "the caption of the active window";
-    EXPECT_TRUE(ReadFile(run.errors).empty());
+    EXPECT_TRUE(Errors(scratch).empty());
 }
 
 // Where the controls page's check box and combo box are, in the client area
@@ -205,17 +95,17 @@ int DifferentPixels(const Picture& a, const Picture& b, Spot at, int reachX, int
 }
 
 Picture HeadlessControlsPage(const Scratch& scratch) {
-    const fs::path png = scratch.Path() / "controls.png";
-    const Child run = Start(scratch, {{"ZK3X_UI", "headless"}, {"ZK3X_SNAPSHOT", png.string()}},
-                            {"--page", "controls"});
+    const fs::path png = scratch.Root() / "controls.png";
+    Process run = Start(scratch, {{"ZK3X_UI", "headless"}, {"ZK3X_SNAPSHOT", png.string()}},
+                        {"--page", "controls"});
     Picture picture;
-    EXPECT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
+    EXPECT_EQ(run.Wait(std::chrono::seconds(20)), 0) << Errors(scratch);
     EXPECT_TRUE(ReadPng(png, &picture));
     return picture;
 }
 
 TEST(Gallery, TheControlsPageStartsWithTheCheckBoxClearAndTheComboBoxSet) {
-    Scratch scratch;
+    Scratch scratch("gallery");
     const Picture page = HeadlessControlsPage(scratch);
     ASSERT_GT(page.width, 600);
     EXPECT_TRUE(Varied(page));
@@ -225,65 +115,38 @@ TEST(Gallery, TheControlsPageStartsWithTheCheckBoxClearAndTheComboBoxSet) {
 }
 
 TEST(Gallery, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
-    Scratch scratch;
-    const fs::path png = scratch.Path() / "gallery.png";
-    const Child run = Start(scratch, {{"DISPLAY", ""}, {"ZK3X_SNAPSHOT", png.string()}});
-    ASSERT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0);
-    const std::string errors = ReadFile(run.errors);
+    Scratch scratch("gallery");
+    const fs::path png = scratch.Root() / "gallery.png";
+    Process run = Start(scratch, {{"DISPLAY", ""}, {"ZK3X_SNAPSHOT", png.string()}});
+    ASSERT_EQ(run.Wait(std::chrono::seconds(20)), 0);
+    const std::string errors = Errors(scratch);
     EXPECT_NE(errors.find("DISPLAY"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     EXPECT_TRUE(fs::exists(png));
 }
 
-bool CanUseTheDisplay(std::string* why) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        *why = "no display can be opened";
-        return false;
-    }
-    XCloseDisplay(display);
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-        *why = "xdotool is not installed";
-        return false;
-    }
-    return true;
-}
-
-// The gallery's native window found by its title, or empty.
-std::string FindWindow() {
-    std::string id;
-    for (int i = 0; i < 200 && id.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        id =
-            Output("xdotool search --onlyvisible --name 'zk3x UI gallery' 2>/dev/null | head -n 1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
-            id.pop_back();
-    }
-    return id;
-}
+constexpr const char* kTitle = "zk3x UI gallery";
 
 bool ClickAt(const std::string& id, Spot at) {
-    const std::string click = "xdotool mousemove --window " + id + " " + std::to_string(at.x) +
-                              " " + std::to_string(at.y) + " click 1";
-    const bool done = std::system(click.c_str()) == 0;
+    const bool done = ClickIn(id, at.x, at.y);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return done;
 }
 
 TEST(Gallery, RealWindowControlsAreClickedThroughAndPictured) {
     std::string why;
-    if (!CanUseTheDisplay(&why))
+    if (!CanDriveTheDisplay(&why))
         GTEST_SKIP() << why;
-    Scratch scratch;
+    Scratch scratch("gallery");
     const Picture before = HeadlessControlsPage(scratch);
     ASSERT_GT(before.width, 600);
 
-    const fs::path png = scratch.Path() / "after.png";
-    const Child run = Start(scratch, {}, {"--snapshot-on-key", png.string()});
-    const std::string id = FindWindow();
+    const fs::path png = scratch.Root() / "after.png";
+    Process run = Start(scratch, {}, {"--snapshot-on-key", png.string()});
+    const std::string id = WindowByTitle(kTitle);
     if (id.empty()) {
-        Wait(run.pid, std::chrono::seconds(0));
-        FAIL() << "the gallery's window was not found: " << ReadFile(run.errors);
+        run.Kill();
+        FAIL() << "the gallery's window was not found: " << Errors(scratch);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The page of controls, the check box, then the combo box's list and its
@@ -292,8 +155,8 @@ TEST(Gallery, RealWindowControlsAreClickedThroughAndPictured) {
     ASSERT_TRUE(ClickAt(id, kCheckBox));
     ASSERT_TRUE(ClickAt(id, kCombo));
     ASSERT_TRUE(ClickAt(id, kFourthComboItem));
-    ASSERT_EQ(std::system("xdotool key F12"), 0);
-    ASSERT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
+    ASSERT_TRUE(Xdotool("key F12"));
+    ASSERT_EQ(run.Wait(std::chrono::seconds(20)), 0) << Errors(scratch);
     Picture after;
     ASSERT_TRUE(ReadPng(png, &after));
     ASSERT_EQ(after.width, before.width);
@@ -305,35 +168,23 @@ TEST(Gallery, RealWindowControlsAreClickedThroughAndPictured) {
 }
 
 TEST(Gallery, RealWindowIsFoundByTitleClickedAndPictured) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no display can be opened";
-    XCloseDisplay(display);
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed";
+    std::string why;
+    if (!CanDriveTheDisplay(&why))
+        GTEST_SKIP() << why;
 
-    Scratch scratch;
-    const fs::path png = scratch.Path() / "clicked.png";
-    const Child run = Start(scratch, {}, {"--snapshot-after-click", png.string()});
-    std::string id;
-    for (int i = 0; i < 200 && id.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        id =
-            Output("xdotool search --onlyvisible --name 'zk3x UI gallery' 2>/dev/null | head -n 1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
-            id.pop_back();
-    }
+    Scratch scratch("gallery");
+    const fs::path png = scratch.Root() / "clicked.png";
+    Process run = Start(scratch, {}, {"--snapshot-after-click", png.string()});
+    const std::string id = WindowByTitle(kTitle);
     if (id.empty()) {
-        Wait(run.pid, std::chrono::seconds(0));
-        FAIL() << "the gallery's window was not found: " << ReadFile(run.errors);
+        run.Kill();
+        FAIL() << "the gallery's window was not found: " << Errors(scratch);
     }
     // The native window of a captioned window shows its client area.
     const int x = 420, y = 430; // an empty part of the gallery
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string click = "xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
-                              std::to_string(y) + " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
-    ASSERT_EQ(Wait(run.pid, std::chrono::seconds(20)), 0) << ReadFile(run.errors);
+    ASSERT_TRUE(ClickIn(id, x, y));
+    ASSERT_EQ(run.Wait(std::chrono::seconds(20)), 0) << Errors(scratch);
     Picture picture;
     ASSERT_TRUE(ReadPng(png, &picture));
     // The mark is centred on the click, in the picture that includes the frame.
