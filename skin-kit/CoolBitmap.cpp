@@ -26,6 +26,24 @@ private:
     HGDIOBJ previous_;
 };
 
+// What every copy out of a kit bitmap does around the copy itself: the
+// parked pixels come back first and are parked again afterwards, and
+// `blit` (given a context holding the bitmap, its width and height) runs
+// only while there is a GDI bitmap and the context could be made.
+template <typename Blit> BOOL BlitFrom(CCoolBitmap& bitmap, HDC dest, Blit&& blit) {
+    bitmap.Acquire();
+    BOOL done = FALSE;
+    if (bitmap.m_hObject != nullptr) {
+        const int width = bitmap.Width();
+        const int height = bitmap.Height();
+        SourceContext source(dest, bitmap);
+        if (source.Get() != nullptr)
+            done = blit(source.Get(), width, height);
+    }
+    bitmap.Release(FALSE);
+    return done;
+}
+
 } // namespace
 
 CCoolBitmap::CCoolBitmap(BOOL keepHandle) : m_keepHandle(keepHandle) {
@@ -123,61 +141,36 @@ void CCoolBitmap::Delete() {
 
 BOOL CCoolBitmap::Draw(HDC dest, int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc,
                        DWORD rop) {
-    Acquire();
-    BOOL done = FALSE;
-    if (m_hObject != nullptr) {
-        const int width = Width();
-        const int height = Height();
-        SourceContext source(dest, *this);
-        if (source.Get() != nullptr) {
-            if (w == 0 && h == 0 && xSrc == 0 && ySrc == 0 && wSrc == 0 && hSrc == 0) {
-                done = ::BitBlt(dest, x, y, width, height, source.Get(), 0, 0, rop);
-            } else {
-                if (w == 0)
-                    w = width - x;
-                if (h == 0)
-                    h = height - y;
-                if (wSrc == 0)
-                    wSrc = width - xSrc;
-                if (hSrc == 0)
-                    hSrc = height - ySrc;
-                if (w != wSrc || h != hSrc)
-                    done =
-                        ::StretchBlt(dest, x, y, w, h, source.Get(), xSrc, ySrc, wSrc, hSrc, rop);
-                else
-                    done = ::BitBlt(dest, x, y, w, h, source.Get(), xSrc, ySrc, rop);
-            }
-        }
-    }
-    Release(FALSE);
-    return done;
+    return BlitFrom(*this, dest, [&](HDC source, int width, int height) -> BOOL {
+        if (w == 0 && h == 0 && xSrc == 0 && ySrc == 0 && wSrc == 0 && hSrc == 0)
+            return ::BitBlt(dest, x, y, width, height, source, 0, 0, rop);
+        if (w == 0)
+            w = width - x;
+        if (h == 0)
+            h = height - y;
+        if (wSrc == 0)
+            wSrc = width - xSrc;
+        if (hSrc == 0)
+            hSrc = height - ySrc;
+        if (w != wSrc || h != hSrc)
+            return ::StretchBlt(dest, x, y, w, h, source, xSrc, ySrc, wSrc, hSrc, rop);
+        return ::BitBlt(dest, x, y, w, h, source, xSrc, ySrc, rop);
+    });
 }
 
 BOOL CCoolBitmap::DrawTransparent(HDC dest, int x, int y, COLORREF key) {
-    Acquire();
-    BOOL done = FALSE;
-    if (m_hObject != nullptr) {
-        const int width = Width();
-        const int height = Height();
-        SourceContext source(dest, *this);
-        if (source.Get() != nullptr) {
-            CCoolDC target;
-            target.m_hDC = dest; // borrowed
-            done = target.TransparentBlt(x, y, width, height, source.Get(), 0, 0, key);
-            target.m_hDC = nullptr;
-        }
-    }
-    Release(FALSE);
-    return done;
+    return BlitFrom(*this, dest, [&](HDC source, int width, int height) -> BOOL {
+        CCoolDC target;
+        target.m_hDC = dest; // borrowed
+        const BOOL done = target.TransparentBlt(x, y, width, height, source, 0, 0, key);
+        target.m_hDC = nullptr;
+        return done;
+    });
 }
 
 BOOL CCoolBitmap::DrawAlpha(HDC dest, BYTE constantAlpha, int x, int y, int w, int h, int xSrc,
                             int ySrc, int wSrc, int hSrc, BYTE alphaFormat) {
-    Acquire();
-    BOOL done = FALSE;
-    if (m_hObject != nullptr) {
-        const int width = Width();
-        const int height = Height();
+    return BlitFrom(*this, dest, [&](HDC source, int width, int height) -> BOOL {
         if (w == 0)
             w = width;
         if (h == 0)
@@ -186,15 +179,11 @@ BOOL CCoolBitmap::DrawAlpha(HDC dest, BYTE constantAlpha, int x, int y, int w, i
             wSrc = width;
         if (hSrc == 0)
             hSrc = height;
-        SourceContext source(dest, *this);
-        if (source.Get() != nullptr) {
-            CCoolDC target;
-            target.Attach(dest);
-            done = target.AlphaBlend(x, y, w, h, source.Get(), xSrc, ySrc, wSrc, hSrc, alphaFormat,
-                                     constantAlpha);
-            target.Detach();
-        }
-    }
-    Release(FALSE);
-    return done;
+        CCoolDC target;
+        target.Attach(dest);
+        const BOOL done = target.AlphaBlend(x, y, w, h, source, xSrc, ySrc, wSrc, hSrc, alphaFormat,
+                                            constantAlpha);
+        target.Detach();
+        return done;
+    });
 }
