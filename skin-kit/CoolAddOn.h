@@ -148,6 +148,10 @@ public:
     static POINT ChildLightPoint(HWND window, POINT light, HWND child);
     // The twelve colours, `childLight` and the render mode, as messages.
     void SendSkinTo(HWND child, POINT childLight) const;
+    // The other way, for a dialog or page taking its owner's skin: each of
+    // the five primary colours and the render mode that `parent` answers
+    // (WM_COOL_GETCOLOR, WM_COOL_GETRENDERMODE) is set. Nothing without one.
+    void TakeSkinFrom(HWND parent);
     // At a control's first paint: clears the unmeasured bit and fills the
     // record from the control's place in its parent.
     void MeasureLayout(HWND control);

@@ -92,17 +92,7 @@ BOOL CCoolDialog::SetBackgroundImage(const wchar_t* path, BOOL resize) {
 }
 
 void CCoolDialog::InheritSkin(HWND parent) {
-    if (parent == nullptr)
-        return;
-    for (int role : {COOL_BACK, COOL_TEXT, COOL_LUM, COOL_PEAK_LOW, COOL_PEAK_HIGH}) {
-        COLORREF color = 0;
-        if (::SendMessageW(parent, WM_COOL_GETCOLOR, static_cast<WPARAM>(role),
-                           reinterpret_cast<LPARAM>(&color)) != 0)
-            SetColor(role, color);
-    }
-    int mode = 0;
-    if (::SendMessageW(parent, WM_COOL_GETRENDERMODE, 0, reinterpret_cast<LPARAM>(&mode)) != 0)
-        SetRenderMode(mode);
+    TakeSkinFrom(parent);
 }
 
 bool CCoolDialog::DrawsOwnFrame() const {
