@@ -118,11 +118,7 @@ LRESULT CCoolButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     case WM_DISPLAYCHANGE:
-        if (m_pPaintBuffer != nullptr &&
-            m_pPaintBuffer->BitsPixel() != static_cast<int>(static_cast<UINT>(wParam))) {
-            OnColorsChanged();
-            Invalidate(TRUE);
-        }
+        zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pPaintBuffer.get(), wParam);
         return standard();
     case WM_NCPAINT:
         return 0;
@@ -149,8 +145,7 @@ void CCoolButton::OnMouseMove(UINT flags, CPoint point) {
     if (m_nHoverTimer == 0) {
         m_nHoverTimer = SetTimer(COOL_BUTTON_HOVER_TIMER, 100, &CCoolButton::HoverTimerProc);
         m_bHover = TRUE;
-        Refresh();
-        zk3x::skin::SendHoverHelp(m_hWnd, *this);
+        zk3x::skin::ShowHover(m_hWnd, *this);
     }
     CButton::OnMouseMove(flags, point);
 }
@@ -166,8 +161,7 @@ void CCoolButton::OnHoverTimer() {
         return;
     StopHoverTimer();
     m_bHover = FALSE;
-    Refresh();
-    zk3x::skin::ClearHoverHelp();
+    zk3x::skin::EndHover(m_hWnd);
 }
 
 void CCoolButton::StopHoverTimer() {
@@ -182,12 +176,7 @@ void CCoolButton::OnDestroy() {
 }
 
 void CCoolButton::OnPaint() {
-    zk3x::skin::MeasureLayoutOnce(*this, m_hWnd);
-    HDC windowDc = ::GetDC(m_hWnd);
-    {
-        CCoolPaintDC validation(m_hWnd); // only to validate
-        RECT client{};
-        GetClientRect(&client);
+    zk3x::skin::PaintThroughWindowDC(*this, m_hWnd, [&](HDC windowDc, const RECT& client) {
         const DWORD style = GetStyle();
         const DWORD type = style & BS_TYPEMASK;
         EnsurePicture(m_pPaintBuffer, windowDc, client.right, client.bottom);
@@ -248,8 +237,7 @@ void CCoolButton::OnPaint() {
             }
             m_pPaintBuffer->Release(TRUE);
         }
-    }
-    ::ReleaseDC(m_hWnd, windowDc);
+    });
 }
 
 void CCoolButton::CopyFace(CCoolDC* dc, CCoolBitmap& face) {
@@ -259,42 +247,52 @@ void CCoolButton::CopyFace(CCoolDC* dc, CCoolBitmap& face) {
         face.DrawAlpha(*dc, m_nPictureAlpha, 0, 0);
 }
 
+void CCoolButton::DrawPushFace(CCoolDC* dc, const RECT& client, bool pushLike) {
+    if ((GetStyle() & BS_FLAT) != 0) {
+        if (m_pBackground == nullptr)
+            dc->FillSolidRect(&client, Color(COOL_BACK));
+        return;
+    }
+    const bool down = IsDown();
+    std::unique_ptr<CCoolBitmap>& face = down ? m_pDownPicture : m_pUpPicture;
+    if (EnsurePicture(face, *dc, client.right, client.bottom)) {
+        PictureContext picture(*dc, *face);
+        RECT r = client;
+        if (!down) {
+            FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK), LightPoint());
+            Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
+            Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
+        } else if (pushLike) {
+            // A checked push-like box glows from its centre.
+            FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_PEAK_HIGH),
+                     Centre(client));
+            Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
+            Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
+        } else {
+            // A pressed button is lit from opposite its light point.
+            const POINT centre = Centre(client);
+            const POINT at{centre.x - LightPoint().x, centre.y - LightPoint().y};
+            FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK), at);
+            Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
+            Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
+            Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
+        }
+    }
+    CopyFace(dc, *face);
+    if (m_bFocus) {
+        if (down)
+            dc->Draw3dRect(&client, Color(COOL_LUM), Color(COOL_LUM_LIGHTER));
+        else
+            dc->Draw3dRect(&client, Color(COOL_LUM_LIGHTER), Color(COOL_LUM));
+    }
+}
+
 void CCoolButton::DrawPushButton(CCoolDC* dc) {
     RECT client{};
     GetClientRect(&client);
     const DWORD style = GetStyle();
     const bool flatStyle = (style & BS_FLAT) != 0;
-    if (flatStyle) {
-        if (m_pBackground == nullptr)
-            dc->FillSolidRect(&client, Color(COOL_BACK));
-    } else {
-        const bool down = IsDown();
-        std::unique_ptr<CCoolBitmap>& face = down ? m_pDownPicture : m_pUpPicture;
-        if (EnsurePicture(face, *dc, client.right, client.bottom)) {
-            PictureContext picture(*dc, *face);
-            RECT r = client;
-            if (!down) {
-                FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK),
-                         LightPoint());
-                Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
-                Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
-            } else {
-                const POINT centre = Centre(client);
-                const POINT at{centre.x - LightPoint().x, centre.y - LightPoint().y};
-                FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK), at);
-                Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
-                Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
-                Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
-            }
-        }
-        CopyFace(dc, *face);
-        if (m_bFocus) {
-            if (down)
-                dc->Draw3dRect(&client, Color(COOL_LUM), Color(COOL_LUM_LIGHTER));
-            else
-                dc->Draw3dRect(&client, Color(COOL_LUM_LIGHTER), Color(COOL_LUM));
-        }
-    }
+    DrawPushFace(dc, client, false);
     if ((style & BS_BITMAP) != 0) {
         DrawImage(dc);
         if (m_bDrawCaptionWithImage)
@@ -322,35 +320,7 @@ void CCoolButton::DrawPushLike(CCoolDC* dc) {
     RECT client{};
     GetClientRect(&client);
     const DWORD style = GetStyle();
-    if ((style & BS_FLAT) != 0) {
-        if (m_pBackground == nullptr)
-            dc->FillSolidRect(&client, Color(COOL_BACK));
-    } else {
-        const bool down = IsDown();
-        std::unique_ptr<CCoolBitmap>& face = down ? m_pDownPicture : m_pUpPicture;
-        if (EnsurePicture(face, *dc, client.right, client.bottom)) {
-            PictureContext picture(*dc, *face);
-            RECT r = client;
-            if (!down) {
-                FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK),
-                         LightPoint());
-                Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
-                Ring(picture.dc(), r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
-            } else {
-                FillFace(*this, picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_PEAK_HIGH),
-                         Centre(client));
-                Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
-                Ring(picture.dc(), r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
-            }
-        }
-        CopyFace(dc, *face);
-        if (m_bFocus) {
-            if (down)
-                dc->Draw3dRect(&client, Color(COOL_LUM), Color(COOL_LUM_LIGHTER));
-            else
-                dc->Draw3dRect(&client, Color(COOL_LUM_LIGHTER), Color(COOL_LUM));
-        }
-    }
+    DrawPushFace(dc, client, true);
     if ((style & BS_BITMAP) != 0)
         DrawImage(dc);
     else

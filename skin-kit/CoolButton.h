@@ -74,6 +74,10 @@ protected:
     // The picture for the current state copied into dc, or blended with the
     // picture alpha.
     void CopyFace(CCoolDC* dc, CCoolBitmap& face);
+    // The face of a push button (pushLike false) or a push-like box with its
+    // focus ring; a BS_FLAT one only fills COOL_BACK where no background
+    // snapshot lies under it.
+    void DrawPushFace(CCoolDC* dc, const RECT& client, bool pushLike);
     // The state colour of captions and glyphs.
     COLORREF StateTextColor() const;
     // Check box and radio button: indicator square and the two pictures.

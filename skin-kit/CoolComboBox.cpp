@@ -9,38 +9,8 @@
 
 namespace {
 
-std::unique_ptr<CCoolBitmap> NewPicture(int width, int height) {
-    auto picture = std::make_unique<CCoolBitmap>();
-    HDC screen = ::GetDC(nullptr);
-    picture->CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
-    ::ReleaseDC(nullptr, screen);
-    return picture;
-}
-
-// A kit context drawing into a picture for as long as it lives; the
-// picture parks its new pixels afterwards where the system asks for that.
-class PictureContext {
-public:
-    explicit PictureContext(CCoolBitmap& picture) : m_picture(picture) {
-        m_picture.Acquire();
-        dc.CreateCompatibleDC(static_cast<HDC>(nullptr));
-        m_previous = dc.SelectObject(static_cast<HGDIOBJ>(m_picture.m_hObject));
-    }
-    ~PictureContext() {
-        dc.SelectObject(m_previous);
-        dc.DeleteDC();
-        m_picture.Release(TRUE);
-    }
-    PictureContext(const PictureContext&) = delete;
-    PictureContext& operator=(const PictureContext&) = delete;
-
-    CCoolDC dc;
-
-private:
-    CCoolBitmap& m_picture;
-    HGDIOBJ m_previous = nullptr;
-};
-
+using zk3x::skin::NewScreenPicture;
+using zk3x::skin::ParkedPictureContext;
 using zk3x::skin::Ring;
 
 POINT CentreOf(const RECT& rect) {
@@ -66,8 +36,8 @@ BOOL CCoolComboBox::OnEraseBkgnd(CDC*) {
 }
 
 void CCoolComboBox::MakeFace(CCoolBitmap& picture, bool pressed, int width, int height) {
-    PictureContext p(picture);
-    CCoolDC& dc = p.dc;
+    ParkedPictureContext p(picture);
+    CCoolDC& dc = p.dc();
     const RECT client{0, 0, width, height};
     const bool plain = IsFlat() || !IsWindowEnabled();
     const bool accent = GetLook() == 1;
@@ -121,19 +91,19 @@ void CCoolComboBox::PaintSkin(HDC target) {
     if (width <= 0 || height <= 0)
         return;
     if (!m_pBuffer)
-        m_pBuffer = NewPicture(width, height);
+        m_pBuffer = NewScreenPicture(width, height);
     if (!m_pNormal) {
-        m_pNormal = NewPicture(width, height);
+        m_pNormal = NewScreenPicture(width, height);
         MakeFace(*m_pNormal, false, width, height);
     }
     if (!m_pPressed) {
-        m_pPressed = NewPicture(width, height);
+        m_pPressed = NewScreenPicture(width, height);
         MakeFace(*m_pPressed, true, width, height);
     }
 
     {
-        PictureContext p(*m_pBuffer);
-        CCoolDC& dc = p.dc;
+        ParkedPictureContext p(*m_pBuffer);
+        CCoolDC& dc = p.dc();
         (m_bPressed ? m_pPressed : m_pNormal)->Draw(dc, 0, 0);
         if (m_bFocus)
             dc.Draw3dRect(&client, Color(COOL_LUM_LIGHTER), Color(COOL_LUM));
@@ -205,10 +175,7 @@ void CCoolComboBox::OnPaint() {
         return;
     }
     zk3x::skin::MeasureLayoutOnce(*this, m_hWnd);
-    if (GetStyle() != m_dwStyle) {
-        m_dwStyle = GetStyle();
-        OnColorsChanged();
-    }
+    zk3x::skin::FollowStyle(*this, m_hWnd, m_dwStyle);
     // The standard control paints (and validates) first; the kit's picture
     // then covers it.
     Default();
@@ -230,8 +197,7 @@ HBRUSH CCoolComboBox::PartColors(HDC dc) {
 
 void CCoolComboBox::StartHover() {
     m_nHoverTimer = SetTimer(kHoverTimer, kHoverPeriod);
-    zk3x::skin::RefreshControl(m_hWnd);
-    zk3x::skin::SendHoverHelp(m_hWnd, *this);
+    zk3x::skin::ShowHover(m_hWnd, *this);
 }
 
 void CCoolComboBox::OnMouseMove(UINT flags, CPoint point) {
@@ -254,8 +220,7 @@ void CCoolComboBox::OnTimer(UINT_PTR id) {
     if (zk3x::skin::CursorOutsideWindow(m_hWnd)) {
         KillTimer(m_nHoverTimer);
         m_nHoverTimer = 0;
-        zk3x::skin::RefreshControl(m_hWnd);
-        zk3x::skin::ClearHoverHelp();
+        zk3x::skin::EndHover(m_hWnd);
     }
 }
 
@@ -272,17 +237,10 @@ LRESULT CCoolComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (HandleCoolMessage(message, wParam, lParam, &result, COOL_ANSWER_CONTROL))
         return result;
     auto standard = [&] { return CComboBox::DefWindowProc(message, wParam, lParam); };
-    auto hiddenThenRefresh = [&] {
-        const LRESULT r = zk3x::skin::WithoutVisible(m_hWnd, standard);
-        zk3x::skin::RefreshControl(m_hWnd);
-        return r;
-    };
+    auto hiddenThenRefresh = [&] { return zk3x::skin::HiddenThenRefreshed(m_hWnd, standard); };
     switch (message) {
     case WM_DISPLAYCHANGE:
-        if (m_pBuffer && m_pBuffer->BitsPixel() != static_cast<int>(wParam)) {
-            OnColorsChanged();
-            Invalidate(TRUE);
-        }
+        zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pBuffer.get(), wParam);
         return standard();
     case WM_SIZE:
         OnColorsChanged();

@@ -1,6 +1,9 @@
 #include "skin-kit/CoolControlBehaviour.h"
 
+#include "platform/window/window.h"
 #include "skin-kit/CoolAddOn.h"
+
+#include <algorithm>
 
 namespace zk3x::skin {
 
@@ -31,6 +34,31 @@ void RefreshControl(HWND control) {
         }
     }
     ::InvalidateRect(control, nullptr, TRUE);
+}
+
+void FollowDisplayDepth(CCoolAddOn& skin, HWND control, CCoolBitmap* picture, WPARAM depth) {
+    if (picture != nullptr && picture->BitsPixel() != static_cast<int>(depth)) {
+        skin.OnColorsChanged();
+        ::InvalidateRect(control, nullptr, TRUE);
+    }
+}
+
+void FollowStyle(CCoolAddOn& skin, HWND control, DWORD& knownStyle) {
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+    if (style != knownStyle) {
+        knownStyle = style;
+        skin.OnColorsChanged();
+    }
+}
+
+void ShowHover(HWND control, const CCoolAddOn& skin) {
+    RefreshControl(control);
+    SendHoverHelp(control, skin);
+}
+
+void EndHover(HWND control) {
+    RefreshControl(control);
+    ClearHoverHelp();
 }
 
 void SendHoverHelp(HWND control, const CCoolAddOn& skin) {
@@ -90,6 +118,51 @@ PictureContext::PictureContext(HDC compatible, CCoolBitmap& picture) {
 PictureContext::~PictureContext() {
     if (m_previous != nullptr)
         m_dc.SelectObject(m_previous);
+}
+
+ParkedPictureContext::ParkedPictureContext(CCoolBitmap& picture)
+    : m_picture(picture), m_context(std::in_place, nullptr, picture) {}
+
+ParkedPictureContext::~ParkedPictureContext() {
+    // Parking needs the picture out of every context.
+    m_context.reset();
+    m_picture.Release(TRUE);
+}
+
+std::unique_ptr<CCoolBitmap> NewScreenPicture(int width, int height) {
+    auto picture = std::make_unique<CCoolBitmap>();
+    HDC screen = ::GetDC(nullptr);
+    picture->CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
+    ::ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+bool KeepScreenPictureSize(std::unique_ptr<CCoolBitmap>& picture, int width, int height) {
+    if (picture && (picture->Width() != width || picture->Height() != height))
+        picture.reset();
+    if (picture)
+        return false;
+    picture = NewScreenPicture(width, height);
+    return true;
+}
+
+void EnsureLuminousWell(const CCoolAddOn& skin, std::unique_ptr<CCoolBitmap>& picture,
+                        const RECT& client, bool enabled) {
+    if (picture)
+        return;
+    const int width = client.right;
+    const int height = client.bottom;
+    picture = NewScreenPicture(width, height);
+    ParkedPictureContext p(*picture);
+    if (skin.IsFlat()) {
+        p.dc().FillSolidRect(&client, skin.Color(COOL_BACK));
+    } else if (enabled) {
+        POINT centre{width / 2, height / 2};
+        p.dc().DrawGradient(client, skin.Color(COOL_LUM_DARK), skin.Color(COOL_LUM), &centre,
+                            COOL_GRADIENT_RADIAL);
+    } else {
+        p.dc().FillSolidRect(&client, skin.Color(COOL_LUM_DARK));
+    }
 }
 
 bool EnsurePicture(std::unique_ptr<CCoolBitmap>& picture, HDC compatible, int width, int height) {

@@ -14,6 +14,7 @@
 #include "skin-kit/CoolDC.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class CCoolAddOn;
@@ -49,6 +50,23 @@ template <typename Handling> auto WithoutVisible(HWND hwnd, Handling&& handling)
 // parent's area under it, so that what shows through is painted again.
 void RefreshControl(HWND control);
 
+// WithoutVisible, then RefreshControl: for messages after which the
+// standard control would have shown a change the kit must draw instead.
+template <typename Handling> auto HiddenThenRefreshed(HWND hwnd, Handling&& handling) {
+    auto result = WithoutVisible(hwnd, std::forward<Handling>(handling));
+    RefreshControl(hwnd);
+    return result;
+}
+
+// WM_DISPLAYCHANGE: once the screen's colour depth (wParam) is no longer
+// that of `picture`, the skin's pictures are dropped (OnColorsChanged) and
+// the control is painted again. Nothing while there is no picture.
+void FollowDisplayDepth(CCoolAddOn& skin, HWND control, CCoolBitmap* picture, WPARAM depth);
+
+// At a paint: when the control's style is no longer `knownStyle`, it is
+// remembered and the skin's pictures are dropped, since they show the style.
+void FollowStyle(CCoolAddOn& skin, HWND control, DWORD& knownStyle);
+
 // Puts the control's help into the main window's message bar: the help text
 // of `skin` when it has one (wParam 0, lParam the text), else the control
 // identifier (wParam the identifier, lParam 0). Nothing without a main
@@ -69,8 +87,30 @@ bool CursorOutsideWindow(HWND hwnd);
 enum class HoverChange { None, Entered, Left };
 HoverChange TrackHoverByCapture(HWND control, WPARAM keyFlags, POINT client, BOOL& hover);
 
+// The mouse came over a control that notices its leaving by timer: it is
+// refreshed and its help goes to the message bar.
+void ShowHover(HWND control, const CCoolAddOn& skin);
+// The mouse has left such a control: refreshed, and the message bar cleared.
+void EndHover(HWND control);
+
 // At the first paint only: measures the control's layout record.
 void MeasureLayoutOnce(CCoolAddOn& skin, HWND control);
+
+// The paint of a control that draws through its window's context rather
+// than the paint context: measures the layout at the first paint, then
+// runs `paint(windowDc, client)` while a paint context validates the
+// update region.
+template <typename Paint> void PaintThroughWindowDC(CCoolAddOn& skin, HWND control, Paint&& paint) {
+    MeasureLayoutOnce(skin, control);
+    HDC windowDc = ::GetDC(control);
+    {
+        CCoolPaintDC validation(control); // only to validate
+        RECT client{};
+        ::GetClientRect(control, &client);
+        std::forward<Paint>(paint)(windowDc, client);
+    }
+    ::ReleaseDC(control, windowDc);
+}
 
 // Drawing helpers the controls share.
 
@@ -89,6 +129,36 @@ private:
     CCoolDC m_dc;
     HGDIOBJ m_previous = nullptr;
 };
+
+// A picture kept between paints, drawn into for the life of the object: a
+// PictureContext compatible with the screen; once it is gone the picture
+// parks its pixels as now drawn (see CCoolBitmap::Release).
+class ParkedPictureContext {
+public:
+    explicit ParkedPictureContext(CCoolBitmap& picture);
+    ~ParkedPictureContext();
+    ParkedPictureContext(const ParkedPictureContext&) = delete;
+    ParkedPictureContext& operator=(const ParkedPictureContext&) = delete;
+    CCoolDC& dc() { return m_context->dc(); }
+
+private:
+    CCoolBitmap& m_picture;
+    std::optional<PictureContext> m_context;
+};
+
+// A new bitmap of width x height (at least 1 x 1) compatible with the screen.
+std::unique_ptr<CCoolBitmap> NewScreenPicture(int width, int height);
+
+// Keeps `picture` a screen picture of width x height: one of another size
+// goes and a new one is made; true when made now (its pixels are undefined).
+bool KeepScreenPictureSize(std::unique_ptr<CCoolBitmap>& picture, int width, int height);
+
+// The luminous well behind a field drawn over the skin (edit, list): the
+// plain background colour when flat; else, enabled, the radial gradient
+// from COOL_LUM_DARK at the rim to COOL_LUM at the centre and, disabled, a
+// fill of COOL_LUM_DARK. Drawn into a new screen picture when there is none.
+void EnsureLuminousWell(const CCoolAddOn& skin, std::unique_ptr<CCoolBitmap>& picture,
+                        const RECT& client, bool enabled);
 
 // Makes `picture` a bitmap of width x height compatible with `compatible`
 // when there is none yet; true when it was made now (and so must be drawn).

@@ -7,42 +7,7 @@
 
 #include <algorithm>
 
-namespace {
-
-std::unique_ptr<CCoolBitmap> NewPicture(int width, int height) {
-    auto picture = std::make_unique<CCoolBitmap>();
-    HDC screen = ::GetDC(nullptr);
-    picture->CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
-    ::ReleaseDC(nullptr, screen);
-    return picture;
-}
-
-// A kit context with a picture selected for as long as it lives.
-class PictureContext {
-public:
-    PictureContext(CCoolBitmap& picture, BOOL refreshOnRelease)
-        : m_picture(picture), m_refresh(refreshOnRelease) {
-        m_picture.Acquire();
-        dc.CreateCompatibleDC(static_cast<HDC>(nullptr));
-        m_previous = dc.SelectObject(static_cast<HGDIOBJ>(m_picture.m_hObject));
-    }
-    ~PictureContext() {
-        dc.SelectObject(m_previous);
-        dc.DeleteDC();
-        m_picture.Release(m_refresh);
-    }
-    PictureContext(const PictureContext&) = delete;
-    PictureContext& operator=(const PictureContext&) = delete;
-
-    CCoolDC dc;
-
-private:
-    CCoolBitmap& m_picture;
-    BOOL m_refresh;
-    HGDIOBJ m_previous = nullptr;
-};
-
-} // namespace
+using zk3x::skin::ParkedPictureContext;
 
 CCoolEdit::CCoolEdit() {
     SetLookBits(1);
@@ -87,26 +52,14 @@ void CCoolEdit::OnPaint() {
     if (width <= 0 || height <= 0)
         return;
 
-    if (!m_pBackground) {
-        m_pBackground = NewPicture(width, height);
-        PictureContext p(*m_pBackground, TRUE);
-        if (IsFlat()) {
-            p.dc.FillSolidRect(&client, Color(COOL_BACK));
-        } else {
-            POINT centre{width / 2, height / 2};
-            p.dc.DrawGradient(client, Color(COOL_LUM_DARK), Color(COOL_LUM), &centre,
-                              COOL_GRADIENT_RADIAL);
-        }
-    }
-    if (m_pText && (m_pText->Width() != width || m_pText->Height() != height))
-        m_pText.reset();
-    if (!m_pText)
-        m_pText = NewPicture(width, height);
+    // Enabled or not, the edit's well looks the same.
+    zk3x::skin::EnsureLuminousWell(*this, m_pBackground, client, true);
+    zk3x::skin::KeepScreenPictureSize(m_pText, width, height);
     {
         // The standard edit draws into the picture; its background is the
         // key, which the copy below leaves out.
-        PictureContext p(*m_pText, TRUE);
-        CEdit::DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(p.dc.m_hDC), 0);
+        ParkedPictureContext p(*m_pText);
+        CEdit::DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(p.dc().m_hDC), 0);
     }
 
     m_pBackground->Draw(paint, 0, 0);
@@ -156,17 +109,10 @@ LRESULT CCoolEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (HandleCoolMessage(message, wParam, lParam, &result, COOL_ANSWER_CONTROL))
         return result;
     auto standard = [&] { return CEdit::DefWindowProc(message, wParam, lParam); };
-    auto hiddenThenRefresh = [&] {
-        const LRESULT r = zk3x::skin::WithoutVisible(m_hWnd, standard);
-        zk3x::skin::RefreshControl(m_hWnd);
-        return r;
-    };
+    auto hiddenThenRefresh = [&] { return zk3x::skin::HiddenThenRefreshed(m_hWnd, standard); };
     switch (message) {
     case WM_DISPLAYCHANGE:
-        if (m_pBackground && m_pBackground->BitsPixel() != static_cast<int>(wParam)) {
-            OnColorsChanged();
-            Invalidate(TRUE);
-        }
+        zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pBackground.get(), wParam);
         return standard();
     case WM_SIZE:
         OnColorsChanged();

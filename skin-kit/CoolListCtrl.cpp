@@ -7,42 +7,8 @@
 #include "skin-kit/CoolControlBehaviour.h"
 #include "skin-kit/CoolDC.h"
 
-#include <algorithm>
 
-namespace {
-
-std::unique_ptr<CCoolBitmap> NewPicture(int width, int height) {
-    auto picture = std::make_unique<CCoolBitmap>();
-    HDC screen = ::GetDC(nullptr);
-    picture->CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1));
-    ::ReleaseDC(nullptr, screen);
-    return picture;
-}
-
-// A kit context with a picture selected for as long as it lives.
-class PictureContext {
-public:
-    explicit PictureContext(CCoolBitmap& picture) : m_picture(picture) {
-        m_picture.Acquire();
-        dc.CreateCompatibleDC(static_cast<HDC>(nullptr));
-        m_previous = dc.SelectObject(static_cast<HGDIOBJ>(m_picture.m_hObject));
-    }
-    ~PictureContext() {
-        dc.SelectObject(m_previous);
-        dc.DeleteDC();
-        m_picture.Release(TRUE);
-    }
-    PictureContext(const PictureContext&) = delete;
-    PictureContext& operator=(const PictureContext&) = delete;
-
-    CCoolDC dc;
-
-private:
-    CCoolBitmap& m_picture;
-    HGDIOBJ m_previous = nullptr;
-};
-
-} // namespace
+using zk3x::skin::ParkedPictureContext;
 
 CCoolListCtrl::CCoolListCtrl() {
     SetLookBits(1);
@@ -78,10 +44,7 @@ BOOL CCoolListCtrl::OnReflectedNotify(NMHDR* header, LRESULT* result) {
 
 void CCoolListCtrl::OnPaint() {
     zk3x::skin::MeasureLayoutOnce(*this, m_hWnd);
-    if (GetStyle() != m_dwStyle) {
-        m_dwStyle = GetStyle();
-        OnColorsChanged();
-    }
+    zk3x::skin::FollowStyle(*this, m_hWnd, m_dwStyle);
     // The list's colours follow the skin at every paint. The list redraws
     // itself when told a new colour, so only changes are told, and before
     // painting begins, which then covers that redraw too.
@@ -103,39 +66,23 @@ void CCoolListCtrl::OnPaint() {
     if (width <= 0 || height <= 0)
         return;
 
-    if (!m_pBackground) {
-        m_pBackground = NewPicture(width, height);
-        PictureContext p(*m_pBackground);
-        if (IsFlat()) {
-            p.dc.FillSolidRect(&client, Color(COOL_BACK));
-        } else if (enabled) {
-            POINT centre{width / 2, height / 2};
-            p.dc.DrawGradient(client, Color(COOL_LUM_DARK), Color(COOL_LUM), &centre,
-                              COOL_GRADIENT_RADIAL);
-        } else {
-            p.dc.FillSolidRect(&client, Color(COOL_LUM_DARK));
-        }
-    }
-    if (m_pItems && (m_pItems->Width() != width || m_pItems->Height() != height))
-        m_pItems.reset();
-    if (!m_pItems) {
-        m_pItems = NewPicture(width, height);
+    zk3x::skin::EnsureLuminousWell(*this, m_pBackground, client, enabled);
+    if (zk3x::skin::KeepScreenPictureSize(m_pItems, width, height))
         m_bClearItems = TRUE;
-    }
     {
-        PictureContext p(*m_pItems);
+        ParkedPictureContext p(*m_pItems);
         if (m_bClearItems) {
-            p.dc.FillSolidRect(&client, back);
+            p.dc().FillSolidRect(&client, back);
             m_bClearItems = FALSE;
         }
-        CListCtrl::DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(p.dc.m_hDC), 0);
+        CListCtrl::DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(p.dc().m_hDC), 0);
         if (GetItemCount() > 0) {
             RECT row{LVIR_BOUNDS, 0, 0, 0};
             SendMessage(LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
             const int rowHeight = row.bottom - row.top;
             if (rowHeight > 0) {
                 const int strip = height % rowHeight;
-                p.dc.FillSolidRect(0, height - strip, width, strip, back);
+                p.dc().FillSolidRect(0, height - strip, width, strip, back);
             }
         }
     }
@@ -156,10 +103,7 @@ LRESULT CCoolListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     auto standard = [&] { return CListCtrl::DefWindowProc(message, wParam, lParam); };
     switch (message) {
     case WM_DISPLAYCHANGE:
-        if (m_pBackground && m_pBackground->BitsPixel() != static_cast<int>(wParam)) {
-            OnColorsChanged();
-            Invalidate(TRUE);
-        }
+        zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pBackground.get(), wParam);
         return standard();
     case WM_SIZE: {
         OnColorsChanged();

@@ -126,11 +126,7 @@ LRESULT CCoolSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lPara
         OnColorsChanged();
         break;
     case WM_DISPLAYCHANGE:
-        if (m_pictures[PictureBuffer] &&
-            m_pictures[PictureBuffer]->BitsPixel() != static_cast<int>(wParam)) {
-            OnColorsChanged();
-            ::InvalidateRect(m_hWnd, nullptr, TRUE);
-        }
+        zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pictures[PictureBuffer].get(), wParam);
         break;
     case WM_SETFOCUS:
         m_dwDirty |= COOL_SLIDER_DIRTY_CHANNEL;

@@ -73,22 +73,15 @@ LRESULT CCoolStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return answer;
     }
     auto standard = [&] { return CStatic::DefWindowProc(message, wParam, lParam); };
-    auto hidden = [&] { return zk3x::skin::WithoutVisible(m_hWnd, standard); };
     switch (message) {
     case WM_DISPLAYCHANGE:
-        if (m_pBackground != nullptr &&
-            m_pBackground->BitsPixel() != static_cast<int>(static_cast<UINT>(wParam))) {
-            OnColorsChanged();
-            Invalidate(TRUE);
-        }
+        zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pBackground.get(), wParam);
         return standard();
     case WM_SIZE: {
         OnColorsChanged();
         // Whether the text fits is decided again for the new size.
         m_dwState &= ~COOL_STATIC_OVERFLOW;
-        const LRESULT result = hidden();
-        zk3x::skin::RefreshControl(m_hWnd);
-        return result;
+        return zk3x::skin::HiddenThenRefreshed(m_hWnd, standard);
     }
     case WM_SETTEXT:
         // ... and for a new text.
@@ -97,9 +90,7 @@ LRESULT CCoolStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         [[fallthrough]];
     case WM_ENABLE:
     case WM_UPDATEUISTATE: {
-        const LRESULT result = hidden();
-        zk3x::skin::RefreshControl(m_hWnd);
-        return result;
+        return zk3x::skin::HiddenThenRefreshed(m_hWnd, standard);
     }
     case WM_NCPAINT:
         return 0;
@@ -228,12 +219,7 @@ CCoolBitmap* CCoolStatic::BackgroundPicture(HDC compatible, const RECT& client) 
 }
 
 void CCoolStatic::OnPaint() {
-    zk3x::skin::MeasureLayoutOnce(*this, m_hWnd);
-    HDC windowDc = ::GetDC(m_hWnd);
-    {
-        CCoolPaintDC validation(m_hWnd); // only to validate
-        RECT client{};
-        GetClientRect(&client);
+    zk3x::skin::PaintThroughWindowDC(*this, m_hWnd, [&](HDC windowDc, const RECT& client) {
         const DWORD style = GetStyle();
         const DWORD type = style & SS_TYPEMASK;
         if (IsTextType(type)) {
@@ -259,8 +245,7 @@ void CCoolStatic::OnPaint() {
             }
             window.m_hDC = nullptr;
         }
-    }
-    ::ReleaseDC(m_hWnd, windowDc);
+    });
 }
 
 void CCoolStatic::PaintText(HDC windowDc, const RECT& client, DWORD style) {
