@@ -133,6 +133,27 @@ std::function<void()> Press(CAsioCPLDlg& dialog, int id) {
     return [&dialog, id] { ui::Click(CentreOf(Item(dialog, id))); };
 }
 
+// The message box over the dialog, its text kept in `text`, answered with
+// Enter; then the dialog, left without a connection, showing no buffer.
+std::vector<std::function<void()>> AnswerTheBoxThenNoBuffer(CAsioCPLDlg& dialog,
+                                                            std::wstring* text) {
+    return {
+        [&dialog, text] {
+            HWND box = ::GetActiveWindow();
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box, dialog.m_hWnd);
+            *text = TextOf(::GetDlgItem(box, zk3x::dialogs::kMessageBoxTextId));
+            ui::Key(VK_RETURN, true);
+            ui::Key(VK_RETURN, false);
+        },
+        [&dialog] {
+            EXPECT_FALSE(dialog.IsConnected());
+            EXPECT_EQ(Selection(dialog), 0);
+            EXPECT_EQ(TextOf(Item(dialog, CAsioCPLDlg::IDC_BUFFER)), L"Buffer: 0 Samples");
+        },
+    };
+}
+
 class AsioDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -282,20 +303,9 @@ TEST_F(AsioDialogWithServer, AServerLostWhileOpeningIsReportedAndTheDialogGoesOn
     });
     CAsioCPLDlg dialog;
     std::wstring boxText;
-    const INT_PTR result = Run(
-        dialog, {[&] {
-                     HWND box = ::GetActiveWindow();
-                     ASSERT_NE(box, dialog.m_hWnd);
-                     boxText = TextOf(::GetDlgItem(box, zk3x::dialogs::kMessageBoxTextId));
-                     ui::Key(VK_RETURN, true);
-                     ui::Key(VK_RETURN, false);
-                 },
-                 [&] {
-                     EXPECT_FALSE(dialog.IsConnected());
-                     EXPECT_EQ(Selection(dialog), 0);
-                     EXPECT_EQ(TextOf(Item(dialog, CAsioCPLDlg::IDC_BUFFER)), L"Buffer: 0 Samples");
-                 },
-                 Press(dialog, IDOK)});
+    auto steps = AnswerTheBoxThenNoBuffer(dialog, &boxText);
+    steps.push_back(Press(dialog, IDOK));
+    const INT_PTR result = Run(dialog, std::move(steps));
     crash.join();
     // What the broken connection says, not the creation failure's text.
     EXPECT_FALSE(boxText.empty());
@@ -310,21 +320,9 @@ TEST_F(AsioDialogTest, WithoutAServerTheUserIsToldAndTheDialogStillWorks) {
     // program, so the creation fails.
     CAsioCPLDlg dialog;
     std::wstring boxText;
-    const INT_PTR result = Run(
-        dialog, {[&] {
-                     HWND box = ::GetActiveWindow();
-                     ASSERT_NE(box, nullptr);
-                     ASSERT_NE(box, dialog.m_hWnd);
-                     boxText = TextOf(::GetDlgItem(box, zk3x::dialogs::kMessageBoxTextId));
-                     ui::Key(VK_RETURN, true);
-                     ui::Key(VK_RETURN, false);
-                 },
-                 [&] {
-                     EXPECT_FALSE(dialog.IsConnected());
-                     EXPECT_EQ(Selection(dialog), 0);
-                     EXPECT_EQ(TextOf(Item(dialog, CAsioCPLDlg::IDC_BUFFER)), L"Buffer: 0 Samples");
-                 },
-                 Press(dialog, IDOK)});
+    auto steps = AnswerTheBoxThenNoBuffer(dialog, &boxText);
+    steps.push_back(Press(dialog, IDOK));
+    const INT_PTR result = Run(dialog, std::move(steps));
     EXPECT_EQ(boxText, L"unknown error");
     EXPECT_EQ(result, IDOK);
 }
