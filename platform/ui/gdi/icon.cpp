@@ -35,6 +35,37 @@ std::shared_ptr<Surface> MaskFromAlpha(const Surface& color) {
     return mask;
 }
 
+// `source` (straight alpha) at width × height, each pixel the average of
+// the source pixels it covers, weighted by their alpha.
+Surface AveragedDown(const Surface& source, int width, int height) {
+    Surface out(width, height, 32);
+    const int sw = source.Width(), sh = source.Height();
+    for (int y = 0; y < height; ++y) {
+        const int y0 = y * sh / height, y1 = std::max(y0 + 1, (y + 1) * sh / height);
+        for (int x = 0; x < width; ++x) {
+            const int x0 = x * sw / width, x1 = std::max(x0 + 1, (x + 1) * sw / width);
+            std::uint64_t a = 0, r = 0, g = 0, b = 0;
+            for (int sy = y0; sy < y1 && sy < sh; ++sy)
+                for (int sx = x0; sx < x1 && sx < sw; ++sx) {
+                    const Pixel p = source.At(sx, sy);
+                    const unsigned pa = p >> 24;
+                    a += pa;
+                    r += ((p >> 16) & 0xFF) * pa;
+                    g += ((p >> 8) & 0xFF) * pa;
+                    b += (p & 0xFF) * pa;
+                }
+            const auto count = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0));
+            if (a == 0) {
+                out.Set(x, y, 0);
+                continue;
+            }
+            out.Set(x, y,
+                    static_cast<Pixel>((a / count) << 24 | (r / a) << 16 | (g / a) << 8 | (b / a)));
+        }
+    }
+    return out;
+}
+
 HICON InsertIcon(std::shared_ptr<IconObject> icon) {
     return static_cast<HICON>(InsertGdiObject(std::move(icon)));
 }
@@ -318,8 +349,13 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT, 
                                                    i->color->Width() * i->color->Height(),
                                                [](Pixel p) { return (p >> 24) != 0; });
     if (alpha && (flags & DI_IMAGE)) {
-        StretchPixels(*canvas, d.x, d.y, width, height, *i->color, 0, 0, i->width, i->height,
-                      [&](Pixel s, Pixel& out) {
+        // Smaller than its picture, an icon is averaged down: picking every
+        // other pixel would drop its one-pixel lines.
+        const bool shrink = width < i->width || height < i->height;
+        const Surface smaller = shrink ? AveragedDown(*i->color, width, height) : Surface(1, 1, 32);
+        const Surface& picture = shrink ? smaller : *i->color;
+        StretchPixels(*canvas, d.x, d.y, width, height, picture, 0, 0, picture.Width(),
+                      picture.Height(), [&](Pixel s, Pixel& out) {
                           const unsigned a = s >> 24;
                           Pixel r = out & 0xFF000000u;
                           for (int shift = 0; shift < 24; shift += 8) {

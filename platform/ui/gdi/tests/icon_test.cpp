@@ -37,6 +37,23 @@ TEST(Icons, PixelIconsDrawWithTheirAlphaAtAnySize) {
     EXPECT_TRUE(DestroyIcon(copy));
 }
 
+TEST(Icons, AnIconDrawnSmallerKeepsItsThinLinesOnEverySide) {
+    // 8 × 8: a one-pixel black frame around white.
+    std::vector<std::uint32_t> px(64, 0xFFFFFFFF);
+    for (int i = 0; i < 8; ++i)
+        px[i] = px[56 + i] = px[i * 8] = px[i * 8 + 7] = 0xFF000000;
+    HICON icon = CreateIconFromPixels(8, 8, px.data());
+    ASSERT_NE(icon, nullptr);
+    Picture pic(4, 4);
+    ASSERT_TRUE(DrawIconEx(pic.dc(), 0, 0, icon, 4, 4, 0, nullptr, DI_NORMAL));
+    // Each edge pixel covers one black and one white column or row.
+    for (const POINT p : {POINT{0, 1}, POINT{3, 1}, POINT{1, 0}, POINT{1, 3}})
+        EXPECT_EQ(pic.At(p.x, p.y), RGB(127, 127, 127)) << p.x << "," << p.y;
+    EXPECT_EQ(pic.At(1, 1), kWhite);
+    EXPECT_EQ(pic.At(0, 0), RGB(63, 63, 63));
+    DestroyIcon(icon);
+}
+
 TEST(Icons, MaskAndColourIconsAndTheirInfo) {
     // Mask: left column see-through (white), right column drawn (black).
     const BYTE maskRows[4] = {0x80, 0, 0x80, 0};
