@@ -190,5 +190,52 @@ TEST(ListBox, ItemRectanglesFollowTheTopIndexAndClicksSelectTheRowUnderTheMouse)
     EXPECT_EQ(top, 10 - 60 / height);
 }
 
+TEST(ListBox, ScrollRequestsTheWheelAndPageKeysStayWithinTheList) {
+    ItemParent parent;
+    HWND list = parent.Child(WC_LISTBOXW, WS_VSCROLL, 1009);
+    for (int i = 0; i < 20; ++i)
+        Add(list, (L"item " + std::to_wstring(i)).c_str());
+    RECT client{};
+    ::GetClientRect(list, &client);
+    const int rows = static_cast<int>(client.bottom) /
+                     static_cast<int>(::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GE(rows, 2);
+    ASSERT_LT(rows + 1, 20 - rows);
+    const int last = 20 - rows;
+    struct Scroll {
+        WORD code;
+        WORD thumb;
+        LRESULT top;
+    } scrolls[] = {
+        {SB_LINEDOWN, 0, 1},      {SB_PAGEDOWN, 0, 1 + rows}, {SB_LINEUP, 0, rows},
+        {SB_THUMBPOSITION, 5, 5}, {SB_ENDSCROLL, 0, 5},       {SB_BOTTOM, 0, last},
+        {SB_PAGEDOWN, 0, last},   {SB_THUMBTRACK, 99, last},  {SB_TOP, 0, 0},
+        {SB_PAGEUP, 0, 0},        {SB_LINEUP, 0, 0},
+    };
+    for (const auto& s : scrolls) {
+        ::SendMessageW(list, WM_VSCROLL, MAKEWPARAM(s.code, s.thumb), 0);
+        EXPECT_EQ(::SendMessageW(list, LB_GETTOPINDEX, 0, 0), s.top) << "code " << s.code;
+    }
+    // Three rows a notch; a notch towards the user scrolls down.
+    ::SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(::SendMessageW(list, LB_GETTOPINDEX, 0, 0), 3);
+    ::SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(2 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(::SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+
+    // A key moves the selection by a row, by a page less one row, or to an end.
+    struct Press {
+        UINT vk;
+        LRESULT selected;
+    } presses[] = {
+        {VK_DOWN, 0},  {VK_DOWN, 1},  {VK_NEXT, rows},     {VK_PRIOR, 1},
+        {VK_END, 19},  {VK_NEXT, 19}, {VK_DOWN, 19},       {VK_HOME, 0},
+        {VK_PRIOR, 0}, {VK_UP, 0},    {VK_NEXT, rows - 1}, {VK_LEFT, rows - 1},
+    };
+    for (const auto& p : presses) {
+        ::SendMessageW(list, WM_KEYDOWN, p.vk, 0);
+        EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), p.selected) << "key " << p.vk;
+    }
+}
+
 } // namespace
 } // namespace zk3x::controls::item_testing

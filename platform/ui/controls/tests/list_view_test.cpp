@@ -4,6 +4,7 @@
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/wm/ui_testing.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -322,6 +323,127 @@ TEST(ListView, ShiftWithTheArrowKeysExtendsTheSelectionFromTheMark) {
         EXPECT_EQ(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED),
                   step.focused);
     }
+}
+
+TEST(ListView, ScrollRequestsAndTheWheelMoveTheReportWithinItsRowsAndColumns) {
+    ItemParent parent;
+    HWND list = parent.Child(WC_LISTVIEWW, LVS_REPORT, 6, 10, 10, 300, 200);
+    for (int c = 0; c < 5; ++c) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_WIDTH;
+        column.cx = 100;
+        ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
+                       reinterpret_cast<LPARAM>(&column));
+    }
+    for (int i = 0; i < 30; ++i)
+        Insert(list, (L"row " + std::to_wstring(i)).c_str(), 0, i);
+    const int page = static_cast<int>(::SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_GE(page, 2);
+    ASSERT_LT(page + 1, 30 - page);
+    auto top = [&] { return ::SendMessageW(list, LVM_GETTOPINDEX, 0, 0); };
+    struct Scroll {
+        WORD code;
+        WORD thumb;
+        LRESULT top;
+    } scrolls[] = {
+        {SB_LINEDOWN, 0, 1},         {SB_PAGEDOWN, 0, 1 + page},
+        {SB_LINEUP, 0, page},        {SB_THUMBPOSITION, 4, 4},
+        {SB_ENDSCROLL, 0, 4},        {SB_BOTTOM, 0, 30 - page},
+        {SB_LINEDOWN, 0, 30 - page}, {SB_TOP, 0, 0},
+        {SB_PAGEUP, 0, 0},
+    };
+    for (const auto& s : scrolls) {
+        ::SendMessageW(list, WM_VSCROLL, MAKEWPARAM(s.code, s.thumb), 0);
+        EXPECT_EQ(top(), s.top) << "code " << s.code;
+    }
+    ::SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(top(), 3);
+    ::SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
+    EXPECT_EQ(top(), 0);
+
+    // Sideways the columns move by pixels, up to where the last one ends.
+    auto left = [&] {
+        POINT origin{-1, -1};
+        ::SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+        return origin.x;
+    };
+    RECT client{};
+    ::GetClientRect(list, &client);
+    const LONG widest = 500 - client.right;
+    ASSERT_GT(widest, 50);
+    struct Sideways {
+        WORD code;
+        WORD thumb;
+        LONG x;
+    } sideways[] = {
+        {SB_THUMBTRACK, 50, 50}, {SB_ENDSCROLL, 0, 50},
+        {SB_BOTTOM, 0, widest},  {SB_PAGEDOWN, 0, widest},
+        {SB_TOP, 0, 0},          {SB_PAGEDOWN, 0, std::min<LONG>(client.right, widest)},
+        {SB_PAGEUP, 0, 0},
+    };
+    for (const auto& s : sideways) {
+        ::SendMessageW(list, WM_HSCROLL, MAKEWPARAM(s.code, s.thumb), 0);
+        EXPECT_EQ(left(), s.x) << "code " << s.code;
+    }
+}
+
+TEST(ListView, FindItemWrapsOnlyWhenAskedAndTheMarkFollowsItsItem) {
+    ItemParent parent;
+    HWND list = parent.Child(WC_LISTVIEWW, LVS_REPORT, 7, 10, 10, 300, 200);
+    int at = 0;
+    for (const wchar_t* name : {L"Alpha", L"beta", L"alpine", L"gamma"}) {
+        Insert(list, name, 100 + at, at);
+        ++at;
+    }
+    struct Case {
+        int start;
+        UINT flags;
+        const wchar_t* text;
+        LPARAM data;
+        LRESULT found;
+    } cases[] = {
+        {-1, LVFI_PARTIAL, L"al", 0, 0},   {0, LVFI_PARTIAL, L"AL", 0, 2},
+        {2, LVFI_PARTIAL, L"al", 0, -1},   {2, LVFI_PARTIAL | LVFI_WRAP, L"al", 0, 0},
+        {99, LVFI_PARTIAL, L"al", 0, -1},  {99, LVFI_PARTIAL | LVFI_WRAP, L"al", 0, 0},
+        {-1, LVFI_STRING, L"alp", 0, -1},  {-1, LVFI_STRING, L"BETA", 0, 1},
+        {1, LVFI_STRING, L"beta", 0, -1},  {1, LVFI_STRING | LVFI_WRAP, L"beta", 0, 1},
+        {-1, LVFI_PARAM, nullptr, 103, 3}, {3, LVFI_PARAM | LVFI_WRAP, nullptr, 101, 1},
+        {-1, 0, L"beta", 0, -1},
+    };
+    for (const auto& c : cases) {
+        LVFINDINFOW info{};
+        info.flags = c.flags;
+        info.psz = c.text;
+        info.lParam = c.data;
+        EXPECT_EQ(::SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(c.start),
+                                 reinterpret_cast<LPARAM>(&info)),
+                  c.found)
+            << c.start << " flags " << c.flags;
+    }
+
+    auto mark = [&] { return ::SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0); };
+    ::SendMessageW(list, LVM_SETSELECTIONMARK, 0, 2);
+    Insert(list, L"first", 0, 0);
+    EXPECT_EQ(mark(), 3);
+    Insert(list, L"last", 0, 0x7FFF);
+    EXPECT_EQ(mark(), 3);
+    ::SendMessageW(list, LVM_DELETEITEM, 0, 0);
+    EXPECT_EQ(mark(), 2);
+    ::SendMessageW(list, LVM_DELETEITEM, 3, 0);
+    EXPECT_EQ(mark(), 2);
+    ::SendMessageW(list, LVM_DELETEITEM, 2, 0);
+    EXPECT_EQ(mark(), -1);
+
+    // Extended styles change the masked bits only; a mask of 0 is all bits.
+    auto setExtended = [&](DWORD mask, DWORD value) {
+        return ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, value);
+    };
+    constexpr auto kGrid = static_cast<LRESULT>(LVS_EX_GRIDLINES);
+    constexpr auto kFullRow = static_cast<LRESULT>(LVS_EX_FULLROWSELECT);
+    EXPECT_EQ(setExtended(0, LVS_EX_GRIDLINES), 0);
+    EXPECT_EQ(setExtended(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES), kGrid);
+    EXPECT_EQ(setExtended(LVS_EX_GRIDLINES, 0), kGrid | kFullRow);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), kFullRow);
 }
 
 } // namespace

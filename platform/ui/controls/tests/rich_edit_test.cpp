@@ -3,8 +3,11 @@
 #include "platform/ui/controls/tests/item_test_support.h"
 #include "platform/ui/gdi/wingdi.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zk3x::controls::item_testing {
@@ -207,6 +210,75 @@ TEST(RichEdit, PaintsItsBackgroundAndTextColourIntoTheGivenContext) {
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
+}
+
+TEST(RichEdit, ScrollRequestsAndTheWheelMoveByLinesAndPagesWithinTheText) {
+    ItemParent parent;
+    HWND edit = parent.Child(RICHEDIT_CLASSW, kReport, 1003, 0, 0, 300, 120);
+    std::wstring text;
+    for (int i = 0; i < 40; ++i)
+        text += (i > 0 ? L"\r\nline " : L"line ") + std::to_wstring(i);
+    ::SetWindowTextW(edit, text.c_str());
+    ASSERT_EQ(::SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 40);
+    auto y = [&](int line) {
+        POINT at{};
+        ::SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), LineIndex(edit, line));
+        return static_cast<int>(at.y);
+    };
+    auto offset = [&] { return -y(0); };
+    const int height = y(1) - y(0);
+    ASSERT_GT(height, 0);
+    RECT client{};
+    ::GetClientRect(edit, &client);
+    const int page = static_cast<int>(client.bottom);
+    const int end = 40 * height - page;
+    ASSERT_GT(end, height + page);
+    struct Scroll {
+        WORD code;
+        WORD thumb;
+        int offset;
+    } scrolls[] = {
+        {SB_LINEDOWN, 0, height}, {SB_PAGEDOWN, 0, height + page},
+        {SB_LINEUP, 0, page},     {SB_THUMBTRACK, 7, 7},
+        {SB_ENDSCROLL, 0, 7},     {SB_BOTTOM, 0, end},
+        {SB_LINEDOWN, 0, end},    {SB_TOP, 0, 0},
+        {SB_PAGEUP, 0, 0},
+    };
+    for (const auto& s : scrolls) {
+        ::SendMessageW(edit, WM_VSCROLL, MAKEWPARAM(s.code, s.thumb), 0);
+        EXPECT_EQ(offset(), s.offset) << "code " << s.code;
+    }
+    ::SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(offset(), 3 * height);
+    ::SendMessageW(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
+    EXPECT_EQ(offset(), 0);
+}
+
+TEST(RichEdit, TextRangesAndTheSelectedTextComeWithTheirTerminator) {
+    ItemParent parent;
+    HWND edit = parent.Child(RICHEDIT_CLASSW, kReport, 1004, 0, 0, 300, 120);
+    ::SetWindowTextW(edit, L"one\r\ntwo");
+    wchar_t buffer[16];
+    auto range = [&](LONG from, LONG to) {
+        std::fill(std::begin(buffer), std::end(buffer), L'#');
+        TEXTRANGEW request{};
+        request.chrg.cpMin = from;
+        request.chrg.cpMax = to;
+        request.lpstrText = buffer;
+        const LRESULT length =
+            ::SendMessageW(edit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+        return std::make_pair(length, std::wstring(buffer));
+    };
+    // The paragraph break counts as one character.
+    EXPECT_EQ(range(2, 5), std::make_pair(LRESULT{3}, std::wstring(L"e\rt")));
+    EXPECT_EQ(range(4, -1), std::make_pair(LRESULT{3}, std::wstring(L"two")));
+    EXPECT_EQ(range(5, 2), std::make_pair(LRESULT{0}, std::wstring()));
+
+    ::SendMessageW(edit, EM_SETSEL, 1, 6);
+    std::fill(std::begin(buffer), std::end(buffer), L'#');
+    EXPECT_EQ(::SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 5);
+    EXPECT_EQ(std::wstring(buffer), L"ne\rtw");
+    EXPECT_EQ(::SendMessageW(edit, EM_GETSELTEXT, 0, 0), 5);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zk3x::controls::item_testing {
@@ -151,6 +152,34 @@ TEST(TabControl, TheDisplayAreaLiesBelowTheTabsAndAdjustingBackGivesTheWindow) {
         ::SendMessageW(tab, TCM_SETITEMSIZE, 0, MAKELPARAM(0, 32));
         EXPECT_EQ(ItemRect(tab, 0).bottom - ItemRect(tab, 0).top, 32);
     }
+}
+
+TEST(TabControl, TheSelectionAndTheFocusFollowTheirTabsAndADeletedFocusGoesToTheSelection) {
+    ItemParent parent;
+    HWND tab = parent.Child(WC_TABCONTROLW, TCS_BUTTONS, kTabId + 1, 0, 0, 400, 200);
+    AddTabs(tab, {L"a", L"b", L"c", L"d"});
+    ::SendMessageW(tab, TCM_SETCURSEL, 1, 0);
+    ::SendMessageW(tab, TCM_SETCURFOCUS, 3, 0);
+    auto state = [&] {
+        return std::pair<LRESULT, LRESULT>(::SendMessageW(tab, TCM_GETCURSEL, 0, 0),
+                                           ::SendMessageW(tab, TCM_GETCURFOCUS, 0, 0));
+    };
+    ASSERT_EQ(state(), std::make_pair(LRESULT{1}, LRESULT{3}));
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(L"new");
+    ::SendMessageW(tab, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(state(), std::make_pair(LRESULT{2}, LRESULT{4}));
+    ::SendMessageW(tab, TCM_DELETEITEM, 0, 0);
+    EXPECT_EQ(state(), std::make_pair(LRESULT{1}, LRESULT{3}));
+    ::SendMessageW(tab, TCM_DELETEITEM, 3, 0);
+    EXPECT_EQ(state(), std::make_pair(LRESULT{1}, LRESULT{1}));
+    ::SendMessageW(tab, TCM_DELETEITEM, 1, 0);
+    EXPECT_EQ(state(), std::make_pair(LRESULT{-1}, LRESULT{-1}));
+
+    EXPECT_EQ(::SendMessageW(tab, TCM_SETEXTENDEDSTYLE, 0, 0x3), 0);
+    EXPECT_EQ(::SendMessageW(tab, TCM_SETEXTENDEDSTYLE, 0x1, 0x0), 0x3);
+    EXPECT_EQ(::SendMessageW(tab, TCM_GETEXTENDEDSTYLE, 0, 0), 0x2);
 }
 
 } // namespace
