@@ -1,6 +1,5 @@
 // The skin's window side: transparency, finding a window's skin, handing the
 // skin to children, laying them out and copying the parent's picture.
-#include "SkinTestSupport.h"
 #include "platform/ui/framework/exceptions.h"
 #include "platform/ui/framework/wnd.h"
 #include "platform/ui/wm/layered_windows.h"
@@ -9,37 +8,13 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "skin-kit/CoolBitmap.h"
+#include "skin-kit/tests/kit_test_support.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
-
-using skin_test::Picture;
-using skin_test::SkinTest;
 
 namespace {
 
-class IsolatedFolders : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/zk3x-skin-XXXXXX";
-        if (const char* dir = ::mkdtemp(pattern)) {
-            dir_ = dir;
-            for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-                ::setenv(name, dir, 1);
-        }
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ignored);
-    }
-
-private:
-    std::string dir_;
-};
-const auto* const g_folders = ::testing::AddGlobalTestEnvironment(new IsolatedFolders);
+using namespace zk3x::skin::testing;
 
 // Windows of this class behave as kit windows do: their skin (found through
 // the window) answers the kit messages it was given to answer.
@@ -56,23 +31,9 @@ LRESULT KitProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void RegisterClasses() {
-    static const bool registered = [] {
-        WNDCLASSW kit{};
-        kit.lpfnWndProc = &KitProcedure;
-        kit.lpszClassName = L"SkinTestKit";
-        ::RegisterClassW(&kit);
-        WNDCLASSW plain{};
-        plain.lpfnWndProc = &::DefWindowProcW;
-        plain.lpszClassName = L"SkinTestPlain";
-        ::RegisterClassW(&plain);
-        return true;
-    }();
-    (void)registered;
-}
-
 HWND MakeWindow(const wchar_t* cls, DWORD style, int x, int y, int w, int h, HWND parent) {
-    RegisterClasses();
+    RegisterWindowClass(L"SkinTestKit", &KitProcedure);
+    RegisterWindowClass(L"SkinTestPlain", &::DefWindowProcW);
     return ::CreateWindowExW(0, cls, L"", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
 }
 

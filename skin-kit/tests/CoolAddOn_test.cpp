@@ -1,9 +1,9 @@
-#include "SkinTestSupport.h"
 #include "platform/ui/gdi/system_colors.h"
-
-using skin_test::SkinTest;
+#include "skin-kit/tests/kit_test_support.h"
 
 namespace {
+
+using namespace zk3x::skin::testing;
 
 // Counts the cache drops a skin would see.
 class CountingSkin : public CCoolAddOn {

@@ -1,11 +1,10 @@
-#include "SkinTestSupport.h"
 #include "platform/ui/gdi/surface_dc.h"
 #include "skin-kit/CoolBitmap.h"
-
-using skin_test::Picture;
-using skin_test::SkinTest;
+#include "skin-kit/tests/kit_test_support.h"
 
 namespace {
+
+using namespace zk3x::skin::testing;
 
 // A 16 × 8 bitmap, left half red and right half green, with its own context
 // for painting it.

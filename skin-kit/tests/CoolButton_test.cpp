@@ -1,208 +1,51 @@
 // The skinned button on real windows of the headless display: its faces,
 // the help in the main window's message bar, flat buttons over a changing
 // parent picture, BS_NOTIFY and the standard procedure kept from painting.
-#include "platform/base/clock.h"
 #include "platform/ui/controls/commctrl.h"
-#include "platform/ui/controls/standard_controls.h"
-#include "platform/ui/framework/wnd.h"
-#include "platform/ui/gdi/png_writer.h"
+#include "platform/ui/gdi/owned.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
-#include "platform/window/message_queue.h"
-#include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "skin-kit/CoolButton.h"
 #include "skin-kit/CoolControlBehaviour.h"
+#include "skin-kit/tests/kit_test_support.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <stdlib.h>
-#include <string>
 #include <vector>
 
 namespace {
 
-using zk3x::ui::testing::ClientPixel;
-using zk3x::ui::testing::PumpMessages;
+using namespace zk3x::skin::testing;
 
-// Before any window: private folders and the headless display.
-const bool g_isolated = [] {
-    char folder[] = "/tmp/zk3x-kit-button-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        std::abort();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-        ::setenv(name, folder, 1);
-    ::setenv("ZK3X_UI", "headless", 1);
-    ::unsetenv("ZK3X_SNAPSHOT");
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-}();
-
-// The message bar of a main window: what it was told, in order.
-struct BarEntry {
-    WPARAM id;
-    std::wstring text;
-    bool cleared() const { return id == 0 && text.empty(); }
-};
-std::vector<BarEntry> g_bar;
-
-LRESULT MainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETMESSAGESTRING) {
-        g_bar.push_back({wParam, lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L""});
-        return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// A kit window that hands out a background picture and records the
-// commands of its buttons.
-class KitParent : public CWnd, public CCoolAddOn {
+// A kit parent that records the commands of its buttons.
+class CommandParent : public KitParent {
 public:
-    CoolWindowKind GetCoolWindowKind() const override { return CoolWindowKind::Window; }
-    BOOL GetBackgroundBitmap(CCoolBitmap** bitmap) override {
-        if (bitmap != nullptr)
-            *bitmap = background.get();
-        return background != nullptr;
-    }
-    BOOL GetBackgroundOrigin(RECT* origin) override {
-        POINT corner{0, 0};
-        ::ClientToScreen(m_hWnd, &corner);
-        if (origin != nullptr)
-            *origin = RECT{corner.x, corner.y, corner.x + 300, corner.y + 200};
-        return TRUE;
-    }
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        LRESULT answer = 0;
-        if (HandleCoolMessage(message, wParam, lParam, &answer, COOL_ANSWER_WINDOW))
-            return answer;
-        return CWnd::DefWindowProc(message, wParam, lParam);
-    }
     BOOL OnCommand(WPARAM wParam, LPARAM) override {
         // Focus codes of BS_NOTIFY buttons are not what the tests look at.
         if (HIWORD(wParam) != BN_SETFOCUS && HIWORD(wParam) != BN_KILLFOCUS)
             codes.push_back(HIWORD(wParam));
         return TRUE;
     }
-    void OnPaint() override {
-        PAINTSTRUCT ps{};
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        if (background != nullptr)
-            background->Draw(dc, 0, 0);
-        ::EndPaint(m_hWnd, &ps);
-    }
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
 
-    // The skin's own background: the back colours around the light point.
-    void PaintSkin() {
-        Paint(RGB(0, 0, 0));
-        zk3x::skin::PictureContext picture(nullptr, *background);
-        POINT light = LightPoint();
-        picture.dc().DrawGradient(RECT{0, 0, 300, 200}, Color(COOL_BACK_DARK), Color(COOL_BACK),
-                                  &light, COOL_GRADIENT_RADIAL);
-    }
-
-    // The whole background in one colour.
-    void Paint(COLORREF color) {
-        background = std::make_unique<CCoolBitmap>(TRUE);
-        HDC screen = ::GetDC(nullptr);
-        background->CreateCompatibleBitmap(screen, 300, 200);
-        ::ReleaseDC(nullptr, screen);
-        zk3x::skin::PictureContext picture(nullptr, *background);
-        picture.dc().FillSolidRect(0, 0, 300, 200, color);
-    }
-
-    std::unique_ptr<CCoolBitmap> background;
     std::vector<WORD> codes;
 };
 
-// Flat render mode (derived shades, no gradients), so that faces are plain
-// colours a test can name.
-constexpr int kFlatMode = RM_AUTOSHADES;
-
-class CoolButtonTest : public ::testing::Test {
+class CoolButtonTest : public KitControlTest<CommandParent> {
 protected:
-    void SetUp() override {
-        (void)g_isolated;
-        zk3x::controls::EnsureStandardControls();
-        g_bar.clear();
-        static const bool registered = [] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = &MainProcedure;
-            wc.lpszClassName = L"CoolButtonTestMain";
-            return ::RegisterClassW(&wc) != 0;
-        }();
-        (void)registered;
-        main_ = ::CreateWindowExW(0, L"CoolButtonTestMain", L"main", WS_POPUP, 400, 0, 50, 50,
-                                  nullptr, nullptr, nullptr, nullptr);
-        zk3x::skin::SetMainWindow(main_);
-        ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"parent", WS_POPUP | WS_VISIBLE, 0,
-                                    0, 300, 200, nullptr, nullptr));
-        parent.SetRenderMode(kFlatMode);
-        zk3x::ui::testing::MouseMove(POINT{350, 350});
-    }
     void TearDown() override {
         buttons_.clear();
-        parent.DestroyWindow();
-        zk3x::skin::SetMainWindow(nullptr);
-        ::DestroyWindow(main_);
-        PumpMessages();
+        KitControlTest::TearDown();
     }
 
     CCoolButton& Make(const wchar_t* text, DWORD style, int x, int y, int w, int h, UINT id = 50,
                       DWORD exStyle = 0) {
-        auto button = std::make_unique<CCoolButton>();
-        EXPECT_TRUE(button->CreateEx(exStyle, WC_BUTTON, text, WS_CHILD | WS_VISIBLE | style,
-                                     RECT{x, y, x + w, y + h}, &parent, id));
-        button->SetRenderMode(kFlatMode);
-        buttons_.push_back(std::move(button));
+        buttons_.push_back(MakeFlatControl<CCoolButton>(parent, WC_BUTTON, text, style,
+                                                        RECT{x, y, x + w, y + h}, id, exStyle));
         return *buttons_.back();
     }
 
-    void MoveTo(int x, int y) {
-        zk3x::ui::testing::MouseMove(POINT{x, y});
-        PumpMessages();
-    }
-    void Tick(int ms) {
-        clock_.Advance(std::chrono::milliseconds(ms));
-        PumpMessages();
-    }
-    static int Count(HWND hwnd, COLORREF color) {
-        RECT client{};
-        ::GetClientRect(hwnd, &client);
-        int n = 0;
-        for (int y = 0; y < client.bottom; ++y)
-            for (int x = 0; x < client.right; ++x)
-                n += ClientPixel(hwnd, x, y) == color;
-        return n;
-    }
-    // The lowest and highest rows holding a colour (-1 when none).
-    static std::pair<int, int> Rows(HWND hwnd, COLORREF color) {
-        RECT client{};
-        ::GetClientRect(hwnd, &client);
-        int top = -1;
-        int bottom = -1;
-        for (int y = 0; y < client.bottom; ++y)
-            for (int x = 0; x < client.right; ++x)
-                if (ClientPixel(hwnd, x, y) == color) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                }
-        return {top, bottom};
-    }
-
-    zk3x::base::ManualClock clock_;
-    zk3x::base::ScopedClockOverride useClock_{clock_};
-    HWND main_ = nullptr;
-    KitParent parent;
     std::vector<std::unique_ptr<CCoolButton>> buttons_;
 };
 
@@ -269,11 +112,11 @@ TEST_F(CoolButtonTest, HoverLightsTheCaption) {
     PumpMessages();
     const COLORREF text = button.Color(COOL_TEXT);
     const COLORREF light = button.Color(COOL_TEXT_LIGHT);
-    EXPECT_GT(Count(button, text), 0);
-    EXPECT_EQ(Count(button, light), 0);
+    EXPECT_GT(CountPixels(button, text), 0);
+    EXPECT_EQ(CountPixels(button, light), 0);
     MoveTo(30, 25);
-    EXPECT_EQ(Count(button, text), 0);
-    EXPECT_GT(Count(button, light), 0);
+    EXPECT_EQ(CountPixels(button, text), 0);
+    EXPECT_GT(CountPixels(button, light), 0);
 }
 
 // ---- The parent's picture behind ----
@@ -385,7 +228,7 @@ TEST_F(CoolButtonTest, CheckBoxWithoutCaptionIsAllIndicator) {
     EXPECT_EQ(ClientPixel(bare, 30, 3), bare.Color(COOL_LUM_LIGHTER));
     EXPECT_EQ(ClientPixel(labelled, 115, 10), labelled.Color(COOL_BACK));
     // The labelled box's indicator is a square at the left, its caption after.
-    EXPECT_GT(Count(labelled, labelled.Color(COOL_LUM_LIGHTER)), 0);
+    EXPECT_GT(CountPixels(labelled, labelled.Color(COOL_LUM_LIGHTER)), 0);
 }
 
 TEST_F(CoolButtonTest, RadioButtonShowsItsCheckAndDisabledColours) {
@@ -393,16 +236,16 @@ TEST_F(CoolButtonTest, RadioButtonShowsItsCheckAndDisabledColours) {
     radio.SetWindowText(L"A");
     PumpMessages();
     const COLORREF lum = radio.Color(COOL_LUM);
-    EXPECT_GT(Count(radio, lum), 0);
+    EXPECT_GT(CountPixels(radio, lum), 0);
     radio.SetCheck(BST_CHECKED);
     PumpMessages();
-    EXPECT_EQ(Count(radio, lum), 0);
-    EXPECT_GT(Count(radio, radio.Color(COOL_LUM_LIGHTER)), 0);
+    EXPECT_EQ(CountPixels(radio, lum), 0);
+    EXPECT_GT(CountPixels(radio, radio.Color(COOL_LUM_LIGHTER)), 0);
     radio.EnableWindow(FALSE);
     PumpMessages();
-    EXPECT_EQ(Count(radio, radio.Color(COOL_LUM_LIGHTER)), 0);
-    EXPECT_GT(Count(radio, radio.Color(COOL_BACK_LIGHT)), 0);
-    EXPECT_GT(Count(radio, radio.Color(COOL_TEXT_DARK)), 0);
+    EXPECT_EQ(CountPixels(radio, radio.Color(COOL_LUM_LIGHTER)), 0);
+    EXPECT_GT(CountPixels(radio, radio.Color(COOL_BACK_LIGHT)), 0);
+    EXPECT_GT(CountPixels(radio, radio.Color(COOL_TEXT_DARK)), 0);
 }
 
 TEST_F(CoolButtonTest, MultiLineCaptionFollowsVerticalAlignment) {
@@ -410,8 +253,8 @@ TEST_F(CoolButtonTest, MultiLineCaptionFollowsVerticalAlignment) {
         Make(L"one two", BS_PUSHBUTTON | BS_MULTILINE | BS_BOTTOM, 10, 10, 60, 80, 1);
     CCoolButton& top = Make(L"one two", BS_PUSHBUTTON | BS_MULTILINE | BS_TOP, 80, 10, 60, 80, 2);
     PumpMessages();
-    const auto [bottomTop, bottomEnd] = Rows(bottom, bottom.Color(COOL_TEXT));
-    const auto [topTop, topEnd] = Rows(top, top.Color(COOL_TEXT));
+    const auto [bottomTop, bottomEnd] = RowsHolding(bottom, bottom.Color(COOL_TEXT));
+    const auto [topTop, topEnd] = RowsHolding(top, top.Color(COOL_TEXT));
     ASSERT_GE(bottomTop, 0);
     ASSERT_GE(topTop, 0);
     EXPECT_LE(topTop, 6);
@@ -425,9 +268,9 @@ TEST_F(CoolButtonTest, EmbossedCaptionGetsLightAndDarkCopies) {
     CCoolButton& b = Make(L"MMM", BS_PUSHBUTTON | BS_FLAT, 10, 10, 80, 30);
     b.SetRenderMode(kFlatMode | RM_EMBOSSED);
     PumpMessages();
-    EXPECT_GT(Count(b, b.Color(COOL_BACK_LIGHT)), 0);
-    EXPECT_GT(Count(b, b.Color(COOL_BACK_DARK)), 0);
-    EXPECT_GT(Count(b, b.Color(COOL_TEXT)), 0);
+    EXPECT_GT(CountPixels(b, b.Color(COOL_BACK_LIGHT)), 0);
+    EXPECT_GT(CountPixels(b, b.Color(COOL_BACK_DARK)), 0);
+    EXPECT_GT(CountPixels(b, b.Color(COOL_TEXT)), 0);
 }
 
 // ---- Images ----
@@ -435,23 +278,13 @@ TEST_F(CoolButtonTest, EmbossedCaptionGetsLightAndDarkCopies) {
 TEST_F(CoolButtonTest, GlyphTakesTheStateColourColourImageShowsThroughItsKey) {
     // A 1-bit glyph: all bits set.
     std::vector<BYTE> ones(2 * 8, 0xFF);
-    HBITMAP glyph = ::CreateBitmap(16, 8, 1, 1, ones.data());
+    const zk3x::gdi::Owned<HBITMAP> glyph(::CreateBitmap(16, 8, 1, 1, ones.data()));
     CCoolButton& mono = Make(L"", BS_PUSHBUTTON | BS_BITMAP, 10, 10, 40, 30, 1);
-    mono.SetBitmap(glyph);
+    mono.SetBitmap(glyph.Get());
     // A colour image: left half the key, right half green.
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP colour = ::CreateCompatibleBitmap(screen, 16, 8);
-    ::ReleaseDC(nullptr, screen);
-    {
-        CCoolBitmap wrap(TRUE);
-        wrap.Attach(colour);
-        zk3x::skin::PictureContext picture(nullptr, wrap);
-        picture.dc().FillSolidRect(0, 0, 8, 8, COOL_COLOR_KEY);
-        picture.dc().FillSolidRect(8, 0, 8, 8, RGB(0, 200, 0));
-        wrap.Detach();
-    }
+    const auto colour = TwoColourBitmap(16, 8, COOL_COLOR_KEY, RGB(0, 200, 0));
     CCoolButton& image = Make(L"", BS_PUSHBUTTON | BS_BITMAP, 60, 10, 40, 30, 2);
-    image.SetBitmap(colour);
+    image.SetBitmap(colour.Get());
     PumpMessages();
     // Centred: (40 - 16) / 2 = 12, (30 - 8) / 2 = 11.
     EXPECT_EQ(ClientPixel(mono, 14, 13), mono.Color(COOL_TEXT));
@@ -461,10 +294,9 @@ TEST_F(CoolButtonTest, GlyphTakesTheStateColourColourImageShowsThroughItsKey) {
     mono.EnableWindow(FALSE);
     PumpMessages();
     EXPECT_EQ(ClientPixel(mono, 14, 13), mono.Color(COOL_TEXT_DARK));
+    // The buttons go before their images.
     for (auto& b : buttons_)
         b->DestroyWindow();
-    ::DeleteObject(glyph);
-    ::DeleteObject(colour);
 }
 
 // ---- Messages ----
@@ -531,17 +363,10 @@ TEST_F(CoolButtonTest, KitMessagesAnswerOneAndTheLayoutIsMeasuredAtTheFirstPaint
 // With ZK3X_KIT_PICTURES set to a folder, every face in the panel's colours
 // is written there as buttons.png, to be looked at by a person.
 TEST_F(CoolButtonTest, PicturesInThePanelColours) {
-    const char* folder = std::getenv("ZK3X_KIT_PICTURES");
+    const char* folder = PicturesFolder();
     if (folder == nullptr)
         GTEST_SKIP() << "set ZK3X_KIT_PICTURES to a folder to get the pictures";
-    parent.SetColor(COOL_BACK, 0x413938);
-    parent.SetColor(COOL_TEXT, 0xFFFFFF);
-    parent.SetColor(COOL_LUM, 0x8E6F33);
-    parent.SetColor(COOL_PEAK_HIGH, 0xFFC42F);
-    parent.SetColor(COOL_PEAK_LOW, 0x000000);
-    parent.SetRenderMode(RM_DEFAULT);
-    parent.SetLightPoint(POINT{150, 40});
-    parent.PaintSkin();
+    parent.PaintPanelSkin();
     struct Face {
         const wchar_t* text;
         DWORD style;
@@ -575,9 +400,7 @@ TEST_F(CoolButtonTest, PicturesInThePanelColours) {
     buttons_[9]->SetCheck(BST_CHECKED);
     buttons_[11]->SetRenderMode(RM_DEFAULT | RM_EMBOSSED);
     MoveTo(100, 50); // hover over the flat one
-    const auto picture = zk3x::ui::testing::WindowPicture(parent);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "buttons.png", *picture));
+    WritePicture(parent, folder, "buttons");
 }
 
 } // namespace

@@ -2,27 +2,20 @@
 // text in the state's colour (lighter while the mouse is over it), the help
 // in the message bar, the colours of its drop-down list, the focus ring, the
 // pressed face and owner-drawn items.
-#include "CoolDialogTestSupport.h"
-#include "SkinTestSupport.h"
 #include "platform/ui/controls/combo_box.h"
 #include "skin-kit/CoolComboBox.h"
+#include "skin-kit/tests/CoolDialogTestSupport.h"
 
 namespace {
 
-using kit_test::ClientOf;
-using kit_test::CountPixels;
-using kit_test::Item;
-using kit_test::KitTest;
-using kit_test::TemplateDialog;
-using zk3x::ui::testing::ClientPixel;
-using zk3x::ui::testing::PumpMessages;
+using namespace zk3x::skin::testing;
 
 constexpr WORD kComboId = 500;
 
 class CoolComboTest : public KitTest {
 protected:
     void Make(CCoolComboBox& combo, DWORD extraStyle = 0, int mode = RM_AUTOSHADES) {
-        auto t = kit_test::BasicTemplate(WS_POPUP | WS_VISIBLE, L"Output");
+        auto t = BasicTemplate(WS_POPUP | WS_VISIBLE, L"Output");
         t.items.push_back(Item(kComboId, zk3x::shell::kAtomComboBox, L"",
                                CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | extraStyle, 10, 10, 100,
                                60));
@@ -63,14 +56,14 @@ TEST_F(CoolComboTest, TheTextIsLighterWhileTheMouseIsOverItAndTheHelpComesAndGoe
     EXPECT_GT(CountPixels(combo.m_hWnd, text, normal), 10);
     EXPECT_EQ(CountPixels(combo.m_hWnd, text, light), 0);
 
-    zk3x::ui::testing::MouseMove(kit_test::CentreOnScreen(combo.m_hWnd));
+    zk3x::ui::testing::MouseMove(CentreOnScreen(combo.m_hWnd));
     PumpMessages();
-    kit_test::KeepPicture(dialog_->m_hWnd, "combo-hover");
+    KeepPicture(dialog_->m_hWnd, "combo-hover");
     EXPECT_TRUE(combo.IsHovering());
     EXPECT_GT(CountPixels(combo.m_hWnd, text, light), 10);
     EXPECT_EQ(CountPixels(combo.m_hWnd, text, normal), 0);
-    ASSERT_EQ(kit_test::g_bar.size(), 1u);
-    EXPECT_EQ(kit_test::g_bar[0].id, kComboId);
+    ASSERT_EQ(g_bar.size(), 1u);
+    EXPECT_EQ(g_bar[0].id, kComboId);
 
     // The next tick with the mouse still over it changes nothing; the first
     // with the mouse gone ends the hover and clears the bar.
@@ -80,8 +73,8 @@ TEST_F(CoolComboTest, TheTextIsLighterWhileTheMouseIsOverItAndTheHelpComesAndGoe
     combo.SendMessage(WM_TIMER, CCoolComboBox::kHoverTimer);
     PumpMessages();
     EXPECT_FALSE(combo.IsHovering());
-    ASSERT_EQ(kit_test::g_bar.size(), 2u);
-    EXPECT_TRUE(kit_test::g_bar[1].cleared());
+    ASSERT_EQ(g_bar.size(), 2u);
+    EXPECT_TRUE(g_bar[1].cleared());
     EXPECT_GT(CountPixels(combo.m_hWnd, text, normal), 10);
     EXPECT_EQ(CountPixels(combo.m_hWnd, text, light), 0);
 }
@@ -138,7 +131,7 @@ TEST_F(CoolComboTest, TheDropDownListIsColouredByTheComboBox) {
         combo.SendMessage(CB_SHOWDROPDOWN, TRUE);
         PumpMessages();
         ASSERT_TRUE(::IsWindowVisible(info.hwndList)) << look;
-        kit_test::KeepPicture(info.hwndList, look == 0 ? "combo-list-look0" : "combo-list-look1");
+        KeepPicture(info.hwndList, look == 0 ? "combo-list-look0" : "combo-list-look1");
         const RECT list = ClientOf(info.hwndList);
         EXPECT_EQ(ClientPixel(info.hwndList, list.right - 3, list.bottom - 3), expectedBack)
             << look;
@@ -157,7 +150,7 @@ TEST_F(CoolComboTest, FocusRingPressedFaceAndLooks) {
     EXPECT_TRUE(combo.HasFocus());
     EXPECT_EQ(ClientPixel(hwnd, 0, 0), combo.Color(COOL_LUM_LIGHTER));
     EXPECT_EQ(ClientPixel(hwnd, client.right - 1, client.bottom - 1), combo.Color(COOL_LUM));
-    kit_test::KeepPicture(dialog_->m_hWnd, "combo-focus");
+    KeepPicture(dialog_->m_hWnd, "combo-focus");
     ::SetFocus(::GetDlgItem(dialog_->m_hWnd, 501));
     PumpMessages();
     EXPECT_FALSE(combo.HasFocus());
@@ -169,18 +162,15 @@ TEST_F(CoolComboTest, FocusRingPressedFaceAndLooks) {
     const int edge = 2;
     const int left = client.right - edge - arrow;
     const POINT centre{left + arrow / 2, client.bottom / 2};
-    EXPECT_LE(
-        skin_test::ChannelDistance(ClientPixel(hwnd, centre.x, centre.y), combo.Color(COOL_LUM)),
-        12);
-    const POINT screen = kit_test::ScreenPointOf(hwnd, centre.x, centre.y);
+    EXPECT_LE(ChannelDistance(ClientPixel(hwnd, centre.x, centre.y), combo.Color(COOL_LUM)), 12);
+    const POINT screen = ScreenPointOf(hwnd, centre.x, centre.y);
     zk3x::ui::testing::MouseButton(0, true, screen);
     PumpMessages();
     EXPECT_TRUE(combo.IsPressed());
     combo.Invalidate(TRUE);
     PumpMessages();
-    kit_test::KeepPicture(dialog_->m_hWnd, "combo-pressed");
-    EXPECT_LE(skin_test::ChannelDistance(ClientPixel(hwnd, centre.x, centre.y),
-                                         combo.Color(COOL_LUM_LIGHTER)),
+    KeepPicture(dialog_->m_hWnd, "combo-pressed");
+    EXPECT_LE(ChannelDistance(ClientPixel(hwnd, centre.x, centre.y), combo.Color(COOL_LUM_LIGHTER)),
               12);
     zk3x::ui::testing::MouseButton(0, false, screen);
     PumpMessages();

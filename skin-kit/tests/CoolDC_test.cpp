@@ -1,11 +1,10 @@
-#include "SkinTestSupport.h"
+#include "platform/ui/gdi/image_library.h"
 #include "skin-kit/CoolBitmap.h"
-
-using skin_test::ChannelDistance;
-using skin_test::Picture;
-using skin_test::SkinTest;
+#include "skin-kit/tests/kit_test_support.h"
 
 namespace {
+
+using namespace zk3x::skin::testing;
 
 constexpr COLORREF kOuter = RGB(20, 30, 40);
 constexpr COLORREF kCentre = RGB(220, 200, 180);

@@ -1,53 +1,22 @@
 // What the tests of the kit's dialogs, pages, combo boxes, edits and lists
-// share: private folders and the headless display before any window, dialogs
-// made from templates in memory with kit controls bound by data exchange,
-// a main window that records its message bar, and pictures of windows for a
-// person to look at (written when ZK3X_KIT_PICTURES names a folder).
+// share beyond the kit's test support: dialogs made from templates in
+// memory with kit controls bound by data exchange, and bitmap files to load
+// as their backgrounds.
 #pragma once
 
-#include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/framework/dialog.h"
-#include "platform/ui/gdi/png_writer.h"
 #include "platform/ui/shell/dialog_template.h"
-#include "platform/ui/wm/ui_testing.h"
-#include "platform/ui/wm/winuser.h"
-#include "platform/window/message_queue.h"
-#include "platform/window/window.h"
 #include "platform/window/window_styles.h"
-#include "skin-kit/CoolAddOn.h"
-#include "skin-kit/CoolDC.h"
 #include "skin-kit/CoolDialog.h"
+#include "skin-kit/tests/kit_test_support.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <string>
 #include <utility>
 #include <vector>
 
-namespace kit_test {
-
-inline const bool g_isolated = [] {
-    char folder[] = "/tmp/zk3x-kit-dialogs-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        std::abort();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-        ::setenv(name, folder, 1);
-    ::setenv("ZK3X_UI", "headless", 1);
-    ::unsetenv("ZK3X_SNAPSHOT");
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-}();
-
-inline std::filesystem::path ScratchFolder() {
-    return std::filesystem::path(std::getenv("XDG_STATE_HOME"));
-}
+namespace zk3x::skin::testing {
 
 using zk3x::shell::DialogItemTemplate;
 using zk3x::shell::DialogTemplate;
@@ -105,94 +74,6 @@ inline DialogTemplate BasicTemplate(DWORD style, const wchar_t* title = L"Kit") 
     return t;
 }
 
-// The message bar of a main window: what it was told, in order.
-struct BarEntry {
-    WPARAM id;
-    std::wstring text;
-    bool cleared() const { return id == 0 && text.empty(); }
-};
-inline std::vector<BarEntry> g_bar;
-
-inline LRESULT MainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SETMESSAGESTRING) {
-        g_bar.push_back({wParam, lParam != 0 ? reinterpret_cast<const wchar_t*>(lParam) : L""});
-        return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// A hidden main window for the kit's hover help.
-inline HWND MakeMainWindow() {
-    static const bool registered = [] {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &MainProcedure;
-        wc.lpszClassName = L"KitDialogTestMain";
-        return ::RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
-    return ::CreateWindowExW(0, L"KitDialogTestMain", L"main", WS_POPUP, 600, 600, 20, 20, nullptr,
-                             nullptr, nullptr, nullptr);
-}
-
-class KitTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        (void)g_isolated;
-        zk3x::controls::EnsureStandardControls();
-        g_bar.clear();
-        main_ = MakeMainWindow();
-        zk3x::skin::SetMainWindow(main_);
-        zk3x::ui::testing::MouseMove(POINT{900, 700});
-    }
-    void TearDown() override {
-        zk3x::skin::SetMainWindow(nullptr);
-        if (::IsWindow(main_))
-            ::DestroyWindow(main_);
-        zk3x::skin::testing::ClearLayeredWindowEntry();
-        zk3x::skin::testing::ClearWindowsVersion();
-        zk3x::ui::testing::PumpMessages();
-    }
-    HWND main_ = nullptr;
-};
-
-inline POINT ScreenPointOf(HWND hwnd, int x, int y) {
-    POINT point{x, y};
-    ::ClientToScreen(hwnd, &point);
-    return point;
-}
-
-inline POINT CentreOnScreen(HWND hwnd) {
-    RECT rect{};
-    ::GetWindowRect(hwnd, &rect);
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-// How many pixels of the client rectangle `area` of `hwnd` have `color`.
-inline int CountPixels(HWND hwnd, const RECT& area, COLORREF color) {
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            if (zk3x::ui::testing::ClientPixel(hwnd, x, y) == color)
-                ++count;
-    return count;
-}
-
-inline RECT ClientOf(HWND hwnd) {
-    RECT rect{};
-    ::GetClientRect(hwnd, &rect);
-    return rect;
-}
-
-// The picture of a top-level window as a PNG in $ZK3X_KIT_PICTURES, for a
-// person to look at; nothing without it.
-inline void KeepPicture(HWND topLevel, const std::string& name) {
-    const char* folder = std::getenv("ZK3X_KIT_PICTURES");
-    if (folder == nullptr || *folder == '\0')
-        return;
-    if (auto picture = zk3x::ui::testing::WindowPicture(topLevel))
-        zk3x::gdi::WritePng(std::filesystem::path(folder) / (name + ".png"), *picture);
-}
-
 // A 24-bit bottom-up bitmap file of one colour with a marker square at the
 // top left.
 inline bool WriteBitmapFile(const std::filesystem::path& path, int width, int height,
@@ -236,4 +117,4 @@ inline bool WriteBitmapFile(const std::filesystem::path& path, int width, int he
     return written;
 }
 
-} // namespace kit_test
+} // namespace zk3x::skin::testing

@@ -2,27 +2,18 @@
 // and caption (hit tests, dragging, the close and minimise buttons), child
 // dialogs without it, the rounded region or the colour key, background
 // images, the message bar, skins taken from the parent and handed down.
-#include "CoolDialogTestSupport.h"
-#include "SkinTestSupport.h"
 #include "platform/ui/framework/controls.h"
 #include "skin-kit/CoolButton.h"
+#include "skin-kit/tests/CoolDialogTestSupport.h"
 
 #include <functional>
 #include <unistd.h>
 
 namespace {
 
-using kit_test::BasicTemplate;
-using kit_test::ClientOf;
-using kit_test::CountPixels;
-using kit_test::Item;
-using kit_test::KitTest;
-using kit_test::TemplateDialog;
-using zk3x::ui::testing::ClientPixel;
-using zk3x::ui::testing::PumpMessages;
+using namespace zk3x::skin::testing;
 
-constexpr int kFlat = RM_AUTOSHADES;
-constexpr int kFlatFramed = RM_AUTOSHADES | RM_FRAME;
+constexpr int kFlatFramed = kFlatMode | RM_FRAME;
 constexpr DWORD kFramedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
 constexpr UINT kScript = WM_APP + 1;
 
@@ -62,7 +53,7 @@ public:
     std::function<void()> script;
 };
 
-kit_test::DialogTemplate FramedTemplate(DWORD style = kFramedStyle) {
+DialogTemplate FramedTemplate(DWORD style = kFramedStyle) {
     auto t = BasicTemplate(style, L"Scenes");
     t.items.push_back(Item(100, zk3x::shell::kAtomStatic, L"label", 0, 10, 10, 60, 10));
     return t;
@@ -82,7 +73,7 @@ TEST_F(CoolDialogTest, ATopLevelFrameDialogIsDraggedByItsCaptionAndClosesWithOk)
         HWND hwnd = dialog.m_hWnd;
         ::UpdateWindow(hwnd);
         PumpMessages();
-        kit_test::KeepPicture(hwnd, "dialog-own-frame");
+        KeepPicture(hwnd, "dialog-own-frame");
 
         // The system frame and caption are gone; the window is the old
         // client area grown by 7 and by 25 at the top, and the children
@@ -114,9 +105,9 @@ TEST_F(CoolDialogTest, ATopLevelFrameDialogIsDraggedByItsCaptionAndClosesWithOk)
         EXPECT_EQ(dialog.GetCaptionRect().top, 7);
         EXPECT_EQ(dialog.GetCaptionRect().right, client.right - 43);
         EXPECT_EQ(dialog.GetCaptionRect().bottom, 23);
-        EXPECT_EQ(HitTest(hwnd, kit_test::ScreenPointOf(hwnd, 60, 12)), HTCAPTION);
-        EXPECT_EQ(HitTest(hwnd, kit_test::ScreenPointOf(hwnd, 10, 10)), HTSYSMENU);
-        EXPECT_EQ(HitTest(hwnd, kit_test::ScreenPointOf(hwnd, 60, 50)), HTCLIENT);
+        EXPECT_EQ(HitTest(hwnd, ScreenPointOf(hwnd, 60, 12)), HTCAPTION);
+        EXPECT_EQ(HitTest(hwnd, ScreenPointOf(hwnd, 10, 10)), HTSYSMENU);
+        EXPECT_EQ(HitTest(hwnd, ScreenPointOf(hwnd, 60, 50)), HTCLIENT);
         // The icon shows at (7, 7) over the plain background.
         const RECT icon{7, 7, 23, 23};
         EXPECT_LT(CountPixels(hwnd, icon, dialog.Color(COOL_BACK)), 16 * 16);
@@ -127,7 +118,7 @@ TEST_F(CoolDialogTest, ATopLevelFrameDialogIsDraggedByItsCaptionAndClosesWithOk)
         // Dragged by the caption bar.
         RECT start{};
         ::GetWindowRect(hwnd, &start);
-        const POINT grip = kit_test::ScreenPointOf(hwnd, 60, 12);
+        const POINT grip = ScreenPointOf(hwnd, 60, 12);
         zk3x::ui::testing::MouseButton(0, true, grip);
         zk3x::ui::testing::MouseMove(POINT{grip.x + 30, grip.y + 20});
         zk3x::ui::testing::MouseButton(0, false, POINT{grip.x + 30, grip.y + 20});
@@ -137,7 +128,7 @@ TEST_F(CoolDialogTest, ATopLevelFrameDialogIsDraggedByItsCaptionAndClosesWithOk)
         EXPECT_EQ(moved.left, start.left + 30);
         EXPECT_EQ(moved.top, start.top + 20);
 
-        zk3x::ui::testing::Click(kit_test::CentreOnScreen(close));
+        zk3x::ui::testing::Click(CentreOnScreen(close));
     };
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
@@ -152,12 +143,12 @@ TEST_F(CoolDialogTest, TheMinimiseButtonMinimisesAndADialogWithoutSystemMenuShow
     HWND hwnd = dialog.m_hWnd;
     // No system menu: the caption starts at 7 and nothing answers HTSYSMENU.
     EXPECT_EQ(dialog.GetCaptionRect().left, 7);
-    EXPECT_EQ(HitTest(hwnd, kit_test::ScreenPointOf(hwnd, 10, 10)), HTCAPTION);
+    EXPECT_EQ(HitTest(hwnd, ScreenPointOf(hwnd, 10, 10)), HTCAPTION);
     EXPECT_EQ(CountPixels(hwnd, RECT{7, 24, 23, 40}, dialog.Color(COOL_BACK)), 16 * 16);
 
     HWND minimize = ::GetDlgItem(hwnd, COOL_ID_MINIMIZE);
     ASSERT_NE(minimize, nullptr);
-    zk3x::ui::testing::Click(kit_test::CentreOnScreen(minimize));
+    zk3x::ui::testing::Click(CentreOnScreen(minimize));
     PumpMessages();
     EXPECT_TRUE(::IsIconic(hwnd));
     dialog.DestroyWindow();
@@ -177,7 +168,7 @@ TEST_F(CoolDialogTest, AChildDialogNeverDrawsTheOwnFrame) {
     TemplateDialog child(t, &host);
     ASSERT_TRUE(child.CreateModeless(&host));
     PumpMessages();
-    kit_test::KeepPicture(host.m_hWnd, "dialog-child");
+    KeepPicture(host.m_hWnd, "dialog-child");
 
     // The child took the host's skin, frame bit included, and still has no
     // frame, no buttons and no caption bar.
@@ -188,7 +179,7 @@ TEST_F(CoolDialogTest, AChildDialogNeverDrawsTheOwnFrame) {
     EXPECT_TRUE(::IsRectEmpty(&child.GetCaptionRect()));
     const RECT client = ClientOf(child.m_hWnd);
     EXPECT_EQ(CountPixels(child.m_hWnd, client, RGB(40, 90, 60)), client.right * client.bottom);
-    EXPECT_EQ(HitTest(child.m_hWnd, kit_test::ScreenPointOf(child.m_hWnd, 10, 10)), HTCLIENT);
+    EXPECT_EQ(HitTest(child.m_hWnd, ScreenPointOf(child.m_hWnd, 10, 10)), HTCLIENT);
     host.DestroyWindow();
 }
 
@@ -223,7 +214,7 @@ TEST_F(CoolDialogTest, AnOpaqueDialogIsClippedToARoundedRegionAndATransparentOne
         region.CreateRectRgn(0, 0, 0, 0);
         const int kind = ::GetWindowRgn(hwnd, region);
         if (c.transparent) {
-            kit_test::KeepPicture(hwnd, "dialog-colour-key");
+            KeepPicture(hwnd, "dialog-colour-key");
             EXPECT_EQ(kind, ERROR) << c.name;
             // The corners and the edge outside the border are the key.
             EXPECT_EQ(ClientPixel(hwnd, 0, 0), COOL_COLOR_KEY) << c.name;
@@ -243,10 +234,10 @@ TEST_F(CoolDialogTest, AnOpaqueDialogIsClippedToARoundedRegionAndATransparentOne
 }
 
 TEST_F(CoolDialogTest, ABackgroundImageWithResizeGivesTheClientAreaTheImagesSize) {
-    const auto file = kit_test::ScratchFolder() / "backgroundsce.bmp";
-    ASSERT_TRUE(kit_test::WriteBitmapFile(file, 150, 70, RGB(200, 30, 90), RGB(0, 0, 255)));
+    const auto file = ScratchFolder() / "backgroundsce.bmp";
+    ASSERT_TRUE(WriteBitmapFile(file, 150, 70, RGB(200, 30, 90), RGB(0, 0, 255)));
     TemplateDialog dialog(BasicTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU));
-    dialog.SetRenderMode(kFlat);
+    dialog.SetRenderMode(kFlatMode);
     ASSERT_TRUE(dialog.CreateModeless());
     dialog.ShowWindow(SW_SHOW);
     PumpMessages();
@@ -275,11 +266,11 @@ TEST_F(CoolDialogTest, ABackgroundImageWithResizeGivesTheClientAreaTheImagesSize
 
     // A relative path with the panels' separators resolves against the
     // current folder.
-    const auto skins = kit_test::ScratchFolder() / "Skinz";
+    const auto skins = ScratchFolder() / "Skinz";
     std::filesystem::create_directories(skins);
-    ASSERT_TRUE(kit_test::WriteBitmapFile(skins / "back.bmp", 90, 60, RGB(10, 120, 10), 0));
+    ASSERT_TRUE(WriteBitmapFile(skins / "back.bmp", 90, 60, RGB(10, 120, 10), 0));
     const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(kit_test::ScratchFolder());
+    std::filesystem::current_path(ScratchFolder());
     const BOOL relative = dialog.SetBackgroundImage(L"Skinz\\back.bmp", TRUE);
     std::filesystem::current_path(previous);
     EXPECT_TRUE(relative);
@@ -289,8 +280,8 @@ TEST_F(CoolDialogTest, ABackgroundImageWithResizeGivesTheClientAreaTheImagesSize
 
     // A file that cannot be loaded leaves the dialog without image and its
     // size as it was.
-    EXPECT_FALSE(dialog.SetBackgroundImage(
-        (kit_test::ScratchFolder() / "missing.bmp").wstring().c_str(), TRUE));
+    EXPECT_FALSE(
+        dialog.SetBackgroundImage((ScratchFolder() / "missing.bmp").wstring().c_str(), TRUE));
     EXPECT_FALSE(dialog.HasBackgroundImage());
     PumpMessages();
     EXPECT_EQ(ClientOf(hwnd).right, 90);
@@ -302,7 +293,7 @@ TEST_F(CoolDialogTest, ABackgroundImageWithResizeGivesTheClientAreaTheImagesSize
 
 TEST_F(CoolDialogTest, TheComposedPictureIsKeptUntilTheColoursChange) {
     TemplateDialog dialog(BasicTemplate(WS_POPUP | WS_VISIBLE));
-    dialog.SetRenderMode(kFlat);
+    dialog.SetRenderMode(kFlatMode);
     ASSERT_TRUE(dialog.CreateModeless());
     PumpMessages();
     HWND hwnd = dialog.m_hWnd;
@@ -335,9 +326,8 @@ TEST_F(CoolDialogTest, TheComposedPictureIsKeptUntilTheColoursChange) {
     EXPECT_EQ(::SendMessageW(hwnd, WM_COOL_SETLIGHTPOINT, 0, reinterpret_cast<LPARAM>(&light)), 1);
     dialog.Invalidate(TRUE);
     PumpMessages();
-    kit_test::KeepPicture(hwnd, "dialog-gradient");
-    EXPECT_LE(skin_test::ChannelDistance(ClientPixel(hwnd, 40, 30), dialog.Color(COOL_BACK_LIGHT)),
-              8);
+    KeepPicture(hwnd, "dialog-gradient");
+    EXPECT_LE(ChannelDistance(ClientPixel(hwnd, 40, 30), dialog.Color(COOL_BACK_LIGHT)), 8);
     dialog.DestroyWindow();
 }
 
@@ -368,7 +358,7 @@ TEST_F(CoolDialogTest, TheMessageBarShowsTextsAndStringsAndAnswersThePreviousIde
 
     // A kit button of the dialog, with the dialog as the main window.
     zk3x::skin::SetMainWindow(dialog.m_hWnd);
-    zk3x::ui::testing::MouseMove(kit_test::CentreOnScreen(load.m_hWnd));
+    zk3x::ui::testing::MouseMove(CentreOnScreen(load.m_hWnd));
     PumpMessages();
     EXPECT_EQ(barText(), L"Loads a scene");
     dialog.DestroyWindow();
@@ -392,7 +382,7 @@ TEST_F(CoolDialogTest, ADialogTakesItsParentsSkinAndHandsItToItsKitChildren) {
     dialog.Bind(300, ok);
     ASSERT_TRUE(dialog.CreateModeless(&parent));
     PumpMessages();
-    kit_test::KeepPicture(dialog.m_hWnd, "dialog-inherited");
+    KeepPicture(dialog.m_hWnd, "dialog-inherited");
 
     EXPECT_EQ(dialog.GetRenderMode(), RM_GRADIENT | RM_EMBOSSED | RM_AUTOSHADES);
     for (int role = 0; role < COOL_COLOR_COUNT; ++role) {
@@ -419,7 +409,7 @@ TEST_F(CoolDialogTest, OnTheNineXFamilyTheComposedPictureIsParkedAndStillHandedO
     auto t = BasicTemplate(WS_POPUP | WS_VISIBLE);
     t.items.push_back(Item(300, zk3x::shell::kAtomButton, L"", 0x8000, 10, 10, 50, 14));
     TemplateDialog dialog(t);
-    dialog.SetRenderMode(kFlat);
+    dialog.SetRenderMode(kFlatMode);
     dialog.SetColor(COOL_BACK, RGB(120, 60, 30));
     CCoolButton flat;
     dialog.Bind(300, flat);

@@ -2,23 +2,15 @@
 // contents drawn over the skin's gradient through the colour key, focus
 // rings, the edit's colours and border, its hover help, and a list whose
 // deleted items leave no rows behind.
-#include "CoolDialogTestSupport.h"
-#include "SkinTestSupport.h"
 #include "platform/ui/controls/list_view.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "skin-kit/CoolEdit.h"
 #include "skin-kit/CoolListCtrl.h"
+#include "skin-kit/tests/CoolDialogTestSupport.h"
 
 namespace {
 
-using kit_test::ClientOf;
-using kit_test::CountPixels;
-using kit_test::Item;
-using kit_test::KitTest;
-using kit_test::TemplateDialog;
-using skin_test::ChannelDistance;
-using zk3x::ui::testing::ClientPixel;
-using zk3x::ui::testing::PumpMessages;
+using namespace zk3x::skin::testing;
 
 constexpr WORD kEditId = 600;
 constexpr WORD kReadOnlyId = 601;
@@ -28,16 +20,16 @@ class CoolEditListTest : public KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        auto t = kit_test::BasicTemplate(WS_POPUP | WS_VISIBLE, L"Colour set");
+        auto t = BasicTemplate(WS_POPUP | WS_VISIBLE, L"Colour set");
         t.cx = 200;
         t.cy = 140;
         t.items.push_back(Item(kEditId, zk3x::shell::kAtomEdit, L"",
                                WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 120, 14));
         t.items.push_back(Item(kReadOnlyId, zk3x::shell::kAtomEdit, L"Midnight Blue",
                                WS_TABSTOP | ES_READONLY, 10, 30, 120, 14));
-        t.items.push_back(kit_test::ClassItem(
-            kListId, WC_LISTVIEW, WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, 10,
-            50, 120, 70));
+        t.items.push_back(ClassItem(kListId, WC_LISTVIEW,
+                                    WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL,
+                                    10, 50, 120, 70));
         dialog = std::make_unique<TemplateDialog>(t);
         dialog->Bind(kEditId, edit);
         dialog->Bind(kReadOnlyId, readOnly);
@@ -67,7 +59,7 @@ protected:
 TEST_F(CoolEditListTest, TypedTextShowsOverTheGradientAndTheKeyNeverShows) {
     ASSERT_EQ(::GetFocus(), edit.m_hWnd);
     Type(L"Green");
-    kit_test::KeepPicture(dialog->m_hWnd, "edit-and-list");
+    KeepPicture(dialog->m_hWnd, "edit-and-list");
     EXPECT_EQ(edit.GetWindowText(), L"Green");
     const RECT client = ClientOf(edit.m_hWnd);
     EXPECT_EQ(CountPixels(edit.m_hWnd, client, COOL_COLOR_KEY), 0);
@@ -125,22 +117,22 @@ TEST_F(CoolEditListTest, AnEditsColoursAreTheKitsOnTheKey) {
 }
 
 TEST_F(CoolEditListTest, AnEditsHelpComesWithTheMouseAndGoesWithIt) {
-    zk3x::ui::testing::MouseMove(kit_test::CentreOnScreen(readOnly.m_hWnd));
+    zk3x::ui::testing::MouseMove(CentreOnScreen(readOnly.m_hWnd));
     PumpMessages();
     EXPECT_TRUE(readOnly.IsHovering());
-    ASSERT_EQ(kit_test::g_bar.size(), 1u);
-    EXPECT_EQ(kit_test::g_bar[0].id, kReadOnlyId);
+    ASSERT_EQ(g_bar.size(), 1u);
+    EXPECT_EQ(g_bar[0].id, kReadOnlyId);
     EXPECT_EQ(::GetCapture(), readOnly.m_hWnd);
     zk3x::ui::testing::MouseMove(POINT{900, 700});
     PumpMessages();
     EXPECT_FALSE(readOnly.IsHovering());
-    ASSERT_EQ(kit_test::g_bar.size(), 2u);
-    EXPECT_TRUE(kit_test::g_bar[1].cleared());
+    ASSERT_EQ(g_bar.size(), 2u);
+    EXPECT_TRUE(g_bar[1].cleared());
     EXPECT_NE(::GetCapture(), readOnly.m_hWnd);
 
     // A focus change while the mouse is over the edit ends the hover and
     // gives the mouse back.
-    zk3x::ui::testing::MouseMove(kit_test::CentreOnScreen(edit.m_hWnd));
+    zk3x::ui::testing::MouseMove(CentreOnScreen(edit.m_hWnd));
     PumpMessages();
     ASSERT_EQ(::GetCapture(), edit.m_hWnd);
     readOnly.SetFocus();
@@ -165,7 +157,7 @@ TEST_F(CoolEditListTest, DeletingAListsItemsClearsItsPictureBeforeTheNextDrawing
     list.DeleteAllItems();
     EXPECT_TRUE(list.ClearsItems());
     PumpMessages();
-    kit_test::KeepPicture(dialog->m_hWnd, "list-emptied");
+    KeepPicture(dialog->m_hWnd, "list-emptied");
     EXPECT_FALSE(list.ClearsItems());
     EXPECT_EQ(CountPixels(hwnd, client, text), 0);
     // What shows is the gradient: COOL_LUM at the centre, and the ring.

@@ -2,18 +2,14 @@
 // nothing of its own, its children show the sheet's picture, it takes the
 // sheet's skin and light point and passes skin changes on with the kit's
 // font, and it answers the sheet's and others' notifications as it should.
-#include "CoolDialogTestSupport.h"
 #include "skin-kit/CoolButton.h"
 #include "skin-kit/CoolControlBehaviour.h"
 #include "skin-kit/CoolPropertyPage.h"
+#include "skin-kit/tests/CoolDialogTestSupport.h"
 
 namespace {
 
-using kit_test::ClientOf;
-using kit_test::Item;
-using kit_test::KitTest;
-using zk3x::ui::testing::ClientPixel;
-using zk3x::ui::testing::PumpMessages;
+using namespace zk3x::skin::testing;
 
 constexpr int kSheetWidth = 320;
 constexpr int kSheetHeight = 240;
@@ -26,10 +22,9 @@ COLORREF SheetColorAt(int x, int y) {
 
 // A sheet with a skin, as the panel's own sheet is: it paints its picture
 // and hands it out with its origin.
-class KitSheet : public CPropertySheet, public CCoolAddOn {
+class KitSheet : public SkinnedWindow<CPropertySheet> {
 public:
-    KitSheet() : CPropertySheet(L"ZK32 CONTROL PANEL") {}
-    CoolWindowKind GetCoolWindowKind() const override { return CoolWindowKind::Window; }
+    KitSheet() : SkinnedWindow(L"ZK32 CONTROL PANEL") {}
     BOOL GetBackgroundBitmap(CCoolBitmap** bitmap) override {
         if (bitmap != nullptr)
             *bitmap = picture.get();
@@ -42,32 +37,15 @@ public:
         }
         return TRUE;
     }
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        LRESULT answer = 0;
-        if (HandleCoolMessage(message, wParam, lParam, &answer, COOL_ANSWER_WINDOW))
-            return answer;
-        return CPropertySheet::DefWindowProc(message, wParam, lParam);
-    }
     BOOL OnInitDialog() override {
         MakePicture();
         ::SetWindowPos(m_hWnd, nullptr, 40, 30, kSheetWidth, kSheetHeight,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         return CPropertySheet::OnInitDialog();
     }
-    void OnPaint() override {
-        PAINTSTRUCT ps{};
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        if (picture)
-            picture->Draw(dc, 0, 0);
-        ::EndPaint(m_hWnd, &ps);
-    }
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
 
     void MakePicture() {
-        picture = std::make_unique<CCoolBitmap>(TRUE);
-        HDC screen = ::GetDC(nullptr);
-        picture->CreateCompatibleBitmap(screen, kSheetWidth, kSheetHeight);
-        ::ReleaseDC(nullptr, screen);
+        picture = ScreenPicture(kSheetWidth, kSheetHeight);
         std::vector<std::uint8_t> bits(static_cast<std::size_t>(kSheetWidth) * kSheetHeight * 4);
         for (int y = 0; y < kSheetHeight; ++y) {
             for (int x = 0; x < kSheetWidth; ++x) {
@@ -81,11 +59,10 @@ public:
         }
         picture->SetBitmapBits(static_cast<DWORD>(bits.size()), bits.data());
     }
-    std::unique_ptr<CCoolBitmap> picture;
 };
 
-kit_test::DialogTemplate PageTemplate(const wchar_t* caption) {
-    kit_test::DialogTemplate t;
+DialogTemplate PageTemplate(const wchar_t* caption) {
+    DialogTemplate t;
     t.style = WS_CHILD | WS_CAPTION;
     t.title = caption;
     t.cx = 150;
@@ -142,7 +119,7 @@ protected:
 };
 
 TEST_F(CoolPageTest, APagePaintsNothingWhileItsChildrenShowTheSheetsPicture) {
-    kit_test::KeepPicture(sheet.m_hWnd, "page-in-sheet");
+    KeepPicture(sheet.m_hWnd, "page-in-sheet");
     HWND page = mixer.m_hWnd;
     ASSERT_NE(page, nullptr);
     POINT origin{0, 0};

@@ -2,7 +2,6 @@
 // the double-click reset, jump to click and click anywhere, the right-click
 // meter switch, what a level change repaints and what it leaves, ticks,
 // peak line, thumb and the hover's message-bar clear, read back as pixels.
-#include "SkinTestSupport.h"
 #include "platform/base/clock.h"
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -13,6 +12,7 @@
 #include "skin-kit/AudioSlider.h"
 #include "skin-kit/CoolBitmap.h"
 #include "skin-kit/CoolSliderCtrl.h"
+#include "skin-kit/tests/kit_test_support.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,24 +24,8 @@
 namespace {
 
 namespace ui = zk3x::ui::testing;
+using namespace zk3x::skin::testing;
 using namespace std::chrono_literals;
-
-// Before any window: the headless display and private folders.
-const bool g_prepared = [] {
-    char folder[] = "/tmp/zk3x-slider-test-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        std::abort();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-        ::setenv(name, folder, 1);
-    ::setenv("ZK3X_UI", "headless", 1);
-    ::unsetenv("ZK3X_SNAPSHOT");
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-}();
 
 struct Received {
     UINT message;
@@ -110,18 +94,11 @@ public:
 constexpr COLORREF kFirstBack = RGB(10, 20, 30);
 constexpr COLORREF kSecondBack = RGB(200, 40, 90);
 
-class SliderTest : public skin_test::SkinTest {
+class SliderTest : public SkinTest {
 protected:
     void SetUp() override {
-        (void)g_prepared;
         ::SetDoubleClickTime(500);
-        static const bool registered = [] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = &ParentProcedure;
-            wc.lpszClassName = L"SliderTestParent";
-            return ::RegisterClassW(&wc) != 0;
-        }();
-        (void)registered;
+        RegisterWindowClass(L"SliderTestParent", &ParentProcedure);
         state_ = std::make_unique<ParentState>();
         g_parent = state_.get();
         parent_ = ::CreateWindowExW(0, L"SliderTestParent", L"sliders", WS_POPUP | WS_VISIBLE, 100,
@@ -142,7 +119,7 @@ protected:
         g_parent = nullptr;
         clockOverride_.reset();
         clock_.reset();
-        skin_test::SkinTest::TearDown();
+        SkinTest::TearDown();
     }
 
     template <class Slider>
@@ -161,11 +138,6 @@ protected:
     static void Repaint(CWnd& wnd) {
         ::InvalidateRect(wnd, nullptr, FALSE);
         ui::PumpMessages();
-    }
-    static POINT Screen(CWnd& wnd, int x, int y) {
-        POINT p{x, y};
-        ::ClientToScreen(wnd, &p);
-        return p;
     }
     static POINT Centre(const RECT& r) {
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -221,8 +193,6 @@ protected:
     std::vector<std::unique_ptr<CWnd>> sliders_;
 };
 
-using skin_test::ChannelDistance;
-
 // ---- Double-click reset ----
 
 TEST_F(SliderTest, ASecondClickWithinTheDoubleClickTimeResetsAndNotifiesWithThePosition) {
@@ -235,12 +205,12 @@ TEST_F(SliderTest, ASecondClickWithinTheDoubleClickTimeResetsAndNotifiesWithTheP
         const UINT scroll = orientation == TBS_VERT ? WM_VSCROLL : WM_HSCROLL;
 
         clock_->Advance(2s);
-        ui::Click(Screen(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
+        ui::Click(ScreenPointOf(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
         ui::PumpMessages();
         EXPECT_EQ(slider.GetPos(), 40); // a first click on the thumb moves nothing
 
         clock_->Advance(300ms);
-        ui::Click(Screen(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
+        ui::Click(ScreenPointOf(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
         ui::PumpMessages();
         EXPECT_EQ(slider.GetPos(), 25);
         int resets = 0;
@@ -252,7 +222,7 @@ TEST_F(SliderTest, ASecondClickWithinTheDoubleClickTimeResetsAndNotifiesWithTheP
         // Slower than the double-click time: an ordinary click, no reset.
         slider.SetPos(60);
         clock_->Advance(600ms);
-        ui::Click(Screen(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
+        ui::Click(ScreenPointOf(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
         ui::PumpMessages();
         EXPECT_EQ(slider.GetPos(), 60);
         resets = 0;
@@ -263,7 +233,7 @@ TEST_F(SliderTest, ASecondClickWithinTheDoubleClickTimeResetsAndNotifiesWithTheP
         // Switched off, a quick second click is an ordinary one too.
         slider.m_bResetOnDblClick = FALSE;
         clock_->Advance(100ms);
-        ui::Click(Screen(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
+        ui::Click(ScreenPointOf(slider, Centre(Thumb(slider)).x, Centre(Thumb(slider)).y));
         ui::PumpMessages();
         EXPECT_EQ(slider.GetPos(), 60);
         slider.DestroyWindow();
@@ -278,7 +248,7 @@ TEST_F(SliderTest, AHorizontalSliderJumpsToAClickOnItsChannelWhenNotPagingOnClic
     clock_->Advance(1s);
     const RECT channel = Channel(slider);
     const int x = channel.left + (channel.right - channel.left) * 3 / 4;
-    ui::Click(Screen(slider, x, Centre(Thumb(slider)).y));
+    ui::Click(ScreenPointOf(slider, x, Centre(Thumb(slider)).y));
     ui::PumpMessages();
     EXPECT_EQ(slider.GetPos(), 100 * (x - channel.left) / (channel.right - channel.left));
     const auto notes = Got(WM_NOTIFY);
@@ -289,7 +259,7 @@ TEST_F(SliderTest, AHorizontalSliderJumpsToAClickOnItsChannelWhenNotPagingOnClic
 
     // A click beyond the channel's end is taken at the end.
     clock_->Advance(1s);
-    ui::Click(Screen(slider, 1, Centre(Thumb(slider)).y));
+    ui::Click(ScreenPointOf(slider, 1, Centre(Thumb(slider)).y));
     ui::PumpMessages();
     EXPECT_EQ(slider.GetPos(), 0);
 }
@@ -308,7 +278,7 @@ TEST_F(SliderTest, AnAudioSliderPutsTheThumbUnderAClickAnywhereOnTheChannel) {
         const POINT at =
             orientation == TBS_VERT ? POINT{Centre(thumb).x, along} : POINT{along, Centre(thumb).y};
         clock_->Advance(1s); // no double click with the construction time
-        ui::Click(Screen(slider, at.x, at.y));
+        ui::Click(ScreenPointOf(slider, at.x, at.y));
         ui::PumpMessages();
         const float share = 100.0f * static_cast<float>(along - reported.left) /
                             static_cast<float>(reported.right - reported.left - thumbLength / 2);
@@ -412,7 +382,7 @@ TEST_F(SliderTest, RightClicksSwitchAnAudioSlidersMeterOffAndOnAtTheNextPaint) {
     const POINT probe{(channel.left + channel.right) / 2, channel.bottom - 12};
     auto meterShows = [&] { return GetBValue(Pixel(slider, probe.x, probe.y)) == 0; };
     auto rightClick = [&] {
-        const POINT at = Screen(slider, probe.x, probe.y);
+        const POINT at = ScreenPointOf(slider, probe.x, probe.y);
         ui::MouseButton(1, true, at);
         ui::MouseButton(1, false, at);
         ui::PumpMessages();
@@ -544,13 +514,13 @@ TEST_F(SliderTest, HoverLightsTheChannelAndLeavingClearsTheMessageBar) {
     const POINT inside{(channel.left + channel.right) / 2, channel.bottom - 10};
     EXPECT_EQ(Pixel(slider, inside.x, inside.y), slider.Color(COOL_LUM));
 
-    ui::MouseMove(Screen(slider, inside.x, inside.y));
+    ui::MouseMove(ScreenPointOf(slider, inside.x, inside.y));
     ui::PumpMessages();
     EXPECT_TRUE(slider.IsHovered());
     EXPECT_EQ(::GetCapture(), slider.m_hWnd);
     EXPECT_EQ(Pixel(slider, inside.x, inside.y), slider.Color(COOL_LUM_LIGHT));
 
-    ui::MouseMove(Screen(slider, 200, 5));
+    ui::MouseMove(ScreenPointOf(slider, 200, 5));
     ui::PumpMessages();
     EXPECT_FALSE(slider.IsHovered());
     EXPECT_NE(::GetCapture(), slider.m_hWnd);
@@ -607,22 +577,14 @@ TEST_F(SliderTest, InThePanelsColoursEveryStateLooksItsPart) {
     HGDIOBJ previous = dc.SelectObject(state_->background.m_hObject);
     POINT light{80, 60};
     CCoolAddOn panel;
-    auto panelColours = [](CCoolAddOn& skin) {
-        skin.SetColor(COOL_BACK, 0x413938);
-        skin.SetColor(COOL_TEXT, 0xFFFFFF);
-        skin.SetColor(COOL_LUM, 0x8E6F33);
-        skin.SetColor(COOL_PEAK_HIGH, 0xFFC42F);
-        skin.SetColor(COOL_PEAK_LOW, 0x000000);
-        skin.SetRenderMode(9);
-    };
-    panelColours(panel);
+    UsePanelColours(panel);
     dc.DrawGradient(RECT{0, 0, 320, 240}, panel.Color(COOL_BACK_DARK), panel.Color(COOL_BACK_LIGHT),
                     &light, COOL_GRADIENT_RADIAL);
     dc.SelectObject(previous);
     ::InvalidateRect(parent_, nullptr, TRUE);
 
     auto skinned = [&](CCoolSliderCtrl& s) {
-        panelColours(s);
+        UsePanelColours(s);
         Repaint(s);
         return &s;
     };
@@ -661,7 +623,7 @@ TEST_F(SliderTest, InThePanelsColoursEveryStateLooksItsPart) {
     ui::PumpMessages();
     focused.SetFocus();
     const RECT hoverChannel = Channel(hovered);
-    ui::MouseMove(Screen(hovered, (hoverChannel.left + hoverChannel.right) / 2, 150));
+    ui::MouseMove(ScreenPointOf(hovered, (hoverChannel.left + hoverChannel.right) / 2, 150));
     ::UpdateWindow(parent_);
     ui::PumpMessages();
     for (CCoolSliderCtrl* s : {&stereo, &hovered, &focused, &disabled, &own, &flat})
