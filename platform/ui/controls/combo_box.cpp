@@ -18,12 +18,11 @@ namespace {
 // The list's identifier, as Windows gives it.
 constexpr int kListId = 1000;
 
-class ComboBox final : public zk3x::window::WindowExtension {
+class ComboBox final : public detail::ControlState {
 public:
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Finish(bool accept);
 
-    HWND hwnd = nullptr;
     HWND list = nullptr;
 
     RECT FieldRect() const;
@@ -31,7 +30,6 @@ public:
     bool dropped = false;
 
 private:
-    DWORD StyleNow() const { return detail::Style(hwnd); }
     bool OwnerDraw() const {
         return (StyleNow() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
     }

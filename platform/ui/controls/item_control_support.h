@@ -28,6 +28,19 @@ template <class T> std::shared_ptr<T> AttachState(HWND hwnd) {
     return state;
 }
 
+int ControlId(HWND hwnd);
+DWORD Style(HWND hwnd);
+
+// What the state of every item control holds: its window, and the style
+// that window has now (a program may change it at any time).
+class ControlState : public zk3x::window::WindowExtension {
+public:
+    HWND hwnd = nullptr;
+
+protected:
+    DWORD StyleNow() const { return Style(hwnd); }
+};
+
 // The window procedure of a control whose state T has `hwnd` and a
 // `Handle(hwnd, message, wParam, lParam)`: the state is made with the
 // window and every later message goes to it.
@@ -86,8 +99,6 @@ inline void FollowErase(int& position, int erased, int whenErased) {
 // control keeps to its own rows. Nothing for other keys.
 std::optional<int> NavigationTarget(UINT vk, int caret, int page, int count);
 
-int ControlId(HWND hwnd);
-DWORD Style(HWND hwnd);
 // WM_COMMAND with the control's identifier and `code` to `target` (the parent
 // when null).
 LRESULT SendCommand(HWND control, WORD code, HWND target = nullptr);

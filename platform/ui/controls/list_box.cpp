@@ -25,11 +25,10 @@ struct ListItem {
     int height = 0; // owner-drawn lists of variable height only
 };
 
-class ListBox final : public zk3x::window::WindowExtension {
+class ListBox final : public detail::ControlState {
 public:
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND hwnd = nullptr;
     HWND combo = nullptr;
 
     // Drop-down tracking for the combo box.
@@ -38,7 +37,6 @@ public:
     bool movedInside = false;
 
 private:
-    DWORD StyleNow() const { return detail::Style(hwnd); }
     bool Multi() const { return (StyleNow() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
     bool Extended() const { return (StyleNow() & LBS_EXTENDEDSEL) != 0; }
     bool OwnerDraw() const {

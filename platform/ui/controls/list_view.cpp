@@ -34,13 +34,11 @@ struct Column {
 constexpr int kTextMargin = 2;
 constexpr int kCellMargin = 6;
 
-class ListView final : public zk3x::window::WindowExtension {
+class ListView final : public detail::ControlState {
 public:
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND hwnd = nullptr;
 
 private:
-    DWORD StyleNow() const { return detail::Style(hwnd); }
     bool Report() const { return (StyleNow() & LVS_TYPEMASK) == LVS_REPORT; }
     bool Single() const { return (StyleNow() & LVS_SINGLESEL) != 0; }
     int Count() const { return static_cast<int>(items_.size()); }

@@ -63,17 +63,15 @@ struct Line {
     std::vector<int> xs; // x of every position from start to end
 };
 
-class RichEdit final : public zk3x::window::WindowExtension {
+class RichEdit final : public detail::ControlState {
 public:
     ~RichEdit() override {
         for (auto& [key, font] : fonts_)
             ::DeleteObject(font);
     }
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND hwnd = nullptr;
 
 private:
-    DWORD StyleNow() const { return detail::Style(hwnd); }
     int Length() const { return static_cast<int>(text_.size()); }
     int Paragraphs() const {
         return 1 + static_cast<int>(std::count(text_.begin(), text_.end(), kBreak));

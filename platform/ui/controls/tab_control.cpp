@@ -28,13 +28,11 @@ struct Tab {
 constexpr int kTabInset = 2;
 constexpr int kButtonGap = 3;
 
-class TabControl final : public zk3x::window::WindowExtension {
+class TabControl final : public detail::ControlState {
 public:
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    HWND hwnd = nullptr;
 
 private:
-    DWORD StyleNow() const { return detail::Style(hwnd); }
     bool Buttons() const { return (StyleNow() & TCS_BUTTONS) != 0; }
     int Count() const { return static_cast<int>(tabs_.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
