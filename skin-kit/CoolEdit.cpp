@@ -81,10 +81,8 @@ void CCoolEdit::OnNcPaint() {
         return;
     CDC frame = CDC::Wrap(dc);
     RECT ring{0, 0, window.right - window.left, window.bottom - window.top};
-    for (int i = 0; i < border; ++i) {
-        frame.Draw3dRect(&ring, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
-        ::InflateRect(&ring, -1, -1);
-    }
+    for (int i = 0; i < border; ++i)
+        zk3x::skin::Ring(frame, ring, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT));
     ::ReleaseDC(m_hWnd, dc);
 }
 
