@@ -2,8 +2,10 @@
 // over: the standard procedure must paint nothing (its WS_VISIBLE bit is
 // taken away while it handles a message that would paint), a control with
 // WS_EX_TRANSPARENT refreshes the parent's area under it too, the control's
-// help goes to the main window's message bar while the mouse is over it, and
-// the layout record is measured at the first paint.
+// help goes to the main window's message bar while the mouse is over it,
+// the layout record is measured at the first paint, and the pictures a
+// control paints from are made again when the colour depth or its style
+// changes.
 //
 // User-interface thread only, like the controls.
 #pragma once
