@@ -1,7 +1,9 @@
 #include "platform/ui/controls/button.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
+#include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/owner_draw.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -136,7 +138,7 @@ void DrawImage(HDC hdc, const ButtonState& s, const RECT& area, bool offset) {
 
 void PaintPushFace(HWND hwnd, HDC hdc, const ButtonState& s, DWORD style, const RECT& client,
                    bool enabled) {
-    HBRUSH brush = util::ParentBrush(hwnd, hdc, WM_CTLCOLORBTN);
+    HBRUSH brush = detail::AskBrush(hwnd, hdc, WM_CTLCOLORBTN);
     if (brush)
         FillRect(hdc, &client, brush);
     RECT r = client;
@@ -215,7 +217,7 @@ void PaintIndicator(HDC hdc, const ButtonState& s, DWORD type, const RECT& box) 
 
 void PaintCheckOrRadio(HWND hwnd, HDC hdc, const ButtonState& s, DWORD style, const RECT& client,
                        bool enabled) {
-    HBRUSH brush = util::ParentBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
+    HBRUSH brush = detail::AskBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
     if (brush)
         FillRect(hdc, &client, brush);
     else {
@@ -262,7 +264,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC hdc, const ButtonState& s, DWORD style, co
 }
 
 void PaintGroupBox(HWND hwnd, HDC hdc, DWORD style, const RECT& client, bool enabled) {
-    HBRUSH brush = util::ParentBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
+    HBRUSH brush = detail::AskBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
     if (!brush)
         SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     TEXTMETRICW tm{};
@@ -392,7 +394,7 @@ void Clicked(HWND hwnd) {
     default:
         break;
     }
-    util::SendCommand(hwnd, BN_CLICKED);
+    detail::SendCommand(hwnd, BN_CLICKED);
 }
 
 void Press(HWND hwnd, ButtonState& s, bool byKey) {
@@ -515,7 +517,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
         if ((style & BS_NOTIFY) || type == BS_RADIOBUTTON || type == BS_USERBUTTON ||
             type == BS_OWNERDRAW) {
-            util::SendCommand(hwnd, BN_DOUBLECLICKED);
+            detail::SendCommand(hwnd, BN_DOUBLECLICKED);
             return 0;
         }
         [[fallthrough]];
@@ -558,7 +560,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         s.focus = true;
         DrawNow(hwnd);
         if (style & BS_NOTIFY)
-            util::SendCommand(hwnd, BN_SETFOCUS);
+            detail::SendCommand(hwnd, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s.focus = false;
@@ -570,7 +572,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         DrawNow(hwnd);
         if (style & BS_NOTIFY)
-            util::SendCommand(hwnd, BN_KILLFOCUS);
+            detail::SendCommand(hwnd, BN_KILLFOCUS);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -594,11 +596,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterButtonClass() {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC;
-    wc.lpfnWndProc = ButtonProc;
-    wc.lpszClassName = WC_BUTTONW;
-    RegisterClassW(&wc);
+    detail::RegisterControlClass(
+        WC_BUTTONW, CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC,
+        ButtonProc);
 }
 
 } // namespace zk3x::controls

@@ -11,29 +11,6 @@ void SetStyleBits(HWND hwnd, DWORD bits, bool on) {
         SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(changed));
 }
 
-void SendCommand(HWND control, WORD code) {
-    HWND parent = GetParent(control);
-    if (parent)
-        SendMessageW(parent, WM_COMMAND, CodeParam(ControlId(control), code),
-                     reinterpret_cast<LPARAM>(control));
-}
-
-LRESULT SendNotify(HWND control, UINT code) {
-    HWND parent = GetParent(control);
-    if (!parent)
-        return 0;
-    NMHDR header{control, ControlId(control), code};
-    return SendMessageW(parent, WM_NOTIFY, ControlId(control), reinterpret_cast<LPARAM>(&header));
-}
-
-HBRUSH ParentBrush(HWND control, HDC hdc, UINT message) {
-    HWND parent = GetParent(control);
-    if (!parent)
-        return nullptr;
-    return reinterpret_cast<HBRUSH>(SendMessageW(parent, message, reinterpret_cast<WPARAM>(hdc),
-                                                 reinterpret_cast<LPARAM>(control)));
-}
-
 HFONT DrawingFont(HFONT font) {
     return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }

@@ -1,5 +1,6 @@
 // Pieces every standard control uses: its state object, message parameters,
-// notifications to the parent, the colours the parent chooses, fonts.
+// styles, fonts and its window text. What a control tells its parent is in
+// control_notify.h.
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -49,15 +50,6 @@ inline WORD ControlId(HWND hwnd) {
     return static_cast<WORD>(GetWindowLongPtrW(hwnd, GWLP_ID));
 }
 void SetStyleBits(HWND hwnd, DWORD bits, bool on);
-
-// WM_COMMAND with the control's identifier and a notification code.
-void SendCommand(HWND control, WORD code);
-// WM_NOTIFY with a bare header.
-LRESULT SendNotify(HWND control, UINT code);
-
-// Asks the parent for the colours of a control (a WM_CTLCOLOR* message);
-// null when the parent leaves it to the default.
-HBRUSH ParentBrush(HWND control, HDC hdc, UINT message);
 
 // The font a control draws with: its own, or the system font.
 HFONT DrawingFont(HFONT font);

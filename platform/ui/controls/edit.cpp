@@ -1,7 +1,9 @@
 #include "platform/ui/controls/edit.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
+#include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/dc_helpers.h"
@@ -145,7 +147,7 @@ void PaintEdit(HWND hwnd, HDC hdc) {
 
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(hdc, GetSysColor(asStatic ? COLOR_BTNFACE : COLOR_WINDOW));
-    HBRUSH brush = util::ParentBrush(hwnd, hdc, asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+    HBRUSH brush = detail::AskBrush(hwnd, hdc, asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
     if (brush) {
         FillRect(hdc, &client, brush);
     } else {
@@ -188,8 +190,8 @@ void DrawNow(HWND hwnd) {
 // ---- Changing the text ----
 
 void Changed(HWND hwnd) {
-    util::SendCommand(hwnd, EN_UPDATE);
-    util::SendCommand(hwnd, EN_CHANGE);
+    detail::SendCommand(hwnd, EN_UPDATE);
+    detail::SendCommand(hwnd, EN_CHANGE);
 }
 
 void RememberForUndo(EditState& s) {
@@ -223,7 +225,7 @@ bool ReplaceSelection(HWND hwnd, EditState& s, std::wstring insert, bool notify)
     if (refused) {
         host::Beep();
         if (notify)
-            util::SendCommand(hwnd, EN_MAXTEXT);
+            detail::SendCommand(hwnd, EN_MAXTEXT);
     }
     if (insert.empty() && a == b)
         return false;
@@ -565,12 +567,12 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         s.focus = true;
         DrawNow(hwnd);
-        util::SendCommand(hwnd, EN_SETFOCUS);
+        detail::SendCommand(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s.focus = false;
         DrawNow(hwnd);
-        util::SendCommand(hwnd, EN_KILLFOCUS);
+        detail::SendCommand(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
@@ -608,11 +610,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterEditClass() {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = EditProc;
-    wc.lpszClassName = WC_EDITW;
-    RegisterClassW(&wc);
+    detail::RegisterControlClass(WC_EDITW, CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC, EditProc);
 }
 
 } // namespace zk3x::controls

@@ -61,42 +61,8 @@ std::optional<int> NavigationTarget(UINT vk, int caret, int page, int count) {
     }
 }
 
-int ControlId(HWND hwnd) {
-    return static_cast<int>(::GetWindowLongPtrW(hwnd, GWLP_ID));
-}
-
 DWORD Style(HWND hwnd) {
     return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
-}
-
-LRESULT SendCommand(HWND control, WORD code, HWND target) {
-    if (target == nullptr)
-        target = ::GetParent(control);
-    if (target == nullptr)
-        return 0;
-    const WPARAM wParam = MAKEWPARAM(ControlId(control) & 0xFFFF, code);
-    return ::SendMessageW(target, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(control));
-}
-
-LRESULT SendNotify(HWND control, NMHDR* header, UINT code) {
-    header->hwndFrom = control;
-    header->idFrom = static_cast<UINT_PTR>(ControlId(control));
-    header->code = code;
-    HWND parent = ::GetParent(control);
-    if (parent == nullptr)
-        return 0;
-    return ::SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
-}
-
-LRESULT SendNotify(HWND control, UINT code) {
-    NMHDR header{};
-    return SendNotify(control, &header, code);
-}
-
-LRESULT AskOwner(HWND owner, UINT message, UINT id, void* record) {
-    if (owner == nullptr)
-        return 0;
-    return ::SendMessageW(owner, message, id, reinterpret_cast<LPARAM>(record));
 }
 
 DWORD SetMaskedBits(DWORD& bits, WPARAM mask, LPARAM value) {
@@ -196,22 +162,6 @@ std::optional<int> ScrollTarget(WORD code, int thumb, int position, int line, in
 
 int WheelNotches(WPARAM wParam) {
     return GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-}
-
-HBRUSH ControlColors(HWND control, HWND target, UINT message, HDC hdc, int backgroundIndex,
-                     int textIndex) {
-    ::SetTextColor(hdc, ::GetSysColor(textIndex));
-    ::SetBkColor(hdc, ::GetSysColor(backgroundIndex));
-    HBRUSH brush = nullptr;
-    if (target != nullptr)
-        brush = reinterpret_cast<HBRUSH>(::SendMessageW(
-            target, message, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)));
-    if (brush == nullptr) {
-        ::SetTextColor(hdc, ::GetSysColor(textIndex));
-        ::SetBkColor(hdc, ::GetSysColor(backgroundIndex));
-        brush = ::GetSysColorBrush(backgroundIndex);
-    }
-    return brush;
 }
 
 void SetItemColors(HDC hdc, COLORREF text, COLORREF back, bool enabled, bool selected) {

@@ -1,7 +1,8 @@
 // Pieces shared by the item controls (list box, combo box, list view, tab
-// control, rich edit, menus): per-window state, notifications to the parent,
-// fonts and text measuring, and the case-insensitive comparisons that the
-// sorted lists and the searches use.
+// control, rich edit, menus): per-window state, painting, fonts and text
+// measuring, the case-insensitive comparisons and the searches of the sorted
+// lists, and the steps of keys, scroll bars and the wheel. What they tell
+// their parent is in control_notify.h.
 #pragma once
 
 #include "platform/ui/gdi/wingdi.h"
@@ -28,7 +29,6 @@ template <class T> std::shared_ptr<T> AttachState(HWND hwnd) {
     return state;
 }
 
-int ControlId(HWND hwnd);
 DWORD Style(HWND hwnd);
 
 // What the state of every item control holds: its window, and the style
@@ -99,19 +99,6 @@ inline void FollowErase(int& position, int erased, int whenErased) {
 // control keeps to its own rows. Nothing for other keys.
 std::optional<int> NavigationTarget(UINT vk, int caret, int page, int count);
 
-// WM_COMMAND with the control's identifier and `code` to `target` (the parent
-// when null).
-LRESULT SendCommand(HWND control, WORD code, HWND target = nullptr);
-// WM_NOTIFY to the parent; the header's window, identifier and code are
-// filled in.
-LRESULT SendNotify(HWND control, NMHDR* header, UINT code);
-// WM_NOTIFY with a bare header.
-LRESULT SendNotify(HWND control, UINT code);
-// An owner-draw record (WM_MEASUREITEM, WM_DRAWITEM, WM_DELETEITEM,
-// WM_COMPAREITEM) to the owner, with the control's identifier `id`; 0
-// without an owner.
-LRESULT AskOwner(HWND owner, UINT message, UINT id, void* record);
-
 // The extended styles of a control (LVM_SETEXTENDEDLISTVIEWSTYLE and the
 // like): the bits of `mask`, every bit when it is 0, take `value`'s.
 // Returns the styles before.
@@ -154,10 +141,6 @@ inline constexpr int kWheelLines = 3;
 // Notches of a WM_MOUSEWHEEL, away from the user positive.
 int WheelNotches(WPARAM wParam);
 
-// Asks the notify target for the background brush and colours of a control
-// (WM_CTLCOLORLISTBOX and the like); falls back to the system colours.
-HBRUSH ControlColors(HWND control, HWND target, UINT message, HDC hdc, int backgroundIndex,
-                     int textIndex);
 // Sets the colours of one item's text drawn over `text` and `back` (those the
 // control's colour request gave): grey text when the control is disabled,
 // the highlight colours when the item is selected.

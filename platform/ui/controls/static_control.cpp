@@ -1,7 +1,9 @@
 #include "platform/ui/controls/static_control.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
+#include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/owner_draw.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -138,7 +140,7 @@ UINT TextFormat(DWORD style) {
 
 // The parent's brush over the client; the default colours without one.
 void Background(HWND hwnd, HDC hdc, const RECT& client) {
-    HBRUSH brush = util::ParentBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
+    HBRUSH brush = detail::AskBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
     if (brush) {
         FillRect(hdc, &client, brush);
         return;
@@ -320,16 +322,16 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
         if (style & SS_NOTIFY)
-            util::SendCommand(hwnd, STN_CLICKED);
+            detail::SendCommand(hwnd, STN_CLICKED);
         return 0;
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDBLCLK:
         if (style & SS_NOTIFY)
-            util::SendCommand(hwnd, STN_DBLCLK);
+            detail::SendCommand(hwnd, STN_DBLCLK);
         return 0;
     case WM_ENABLE:
         if (style & SS_NOTIFY)
-            util::SendCommand(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
+            detail::SendCommand(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
         host::Invalidate(hwnd, true);
         return 0;
     case WM_SETFONT:
@@ -366,11 +368,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterStaticClass() {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = StaticProc;
-    wc.lpszClassName = WC_STATICW;
-    RegisterClassW(&wc);
+    detail::RegisterControlClass(WC_STATICW, CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC, StaticProc);
 }
 
 } // namespace zk3x::controls

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/tooltip.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -438,11 +439,7 @@ LRESULT TooltipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterTooltipClass() {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
-    wc.lpfnWndProc = TooltipProc;
-    wc.lpszClassName = TOOLTIPS_CLASSW;
-    RegisterClassW(&wc);
+    detail::RegisterControlClass(TOOLTIPS_CLASSW, CS_GLOBALCLASS | CS_SAVEBITS, TooltipProc);
 }
 
 } // namespace zk3x::controls

@@ -1,7 +1,9 @@
 #include "platform/ui/controls/trackbar.h"
 
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
+#include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/dc_helpers.h"
@@ -169,7 +171,7 @@ void PaintTrackbar(HWND hwnd, HDC hdc) {
     const RECT client = host::ClientRect(hwnd);
     const Layout l = ComputeLayout(hwnd, *s);
 
-    HBRUSH brush = util::ParentBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
+    HBRUSH brush = detail::AskBrush(hwnd, hdc, WM_CTLCOLORSTATIC);
     if (brush)
         FillRect(hdc, &client, brush);
     else
@@ -305,7 +307,7 @@ void EndTracking(HWND hwnd, TrackbarState& s, bool notify) {
         host::ReleaseCapture();
     host::Invalidate(hwnd, false);
     if (notify)
-        util::SendNotify(hwnd, NM_RELEASEDCAPTURE);
+        detail::SendNotify(hwnd, NM_RELEASEDCAPTURE);
 }
 
 // ---- Keyboard ----
@@ -572,12 +574,9 @@ LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 void RegisterTrackbarClass() {
-    WNDCLASSW wc{};
     // No CS_DBLCLKS: a quick second press is another press, not a double click.
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = TrackbarProc;
-    wc.lpszClassName = TRACKBAR_CLASSW;
-    RegisterClassW(&wc);
+    detail::RegisterControlClass(TRACKBAR_CLASSW, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW,
+                                 TrackbarProc);
 }
 
 } // namespace zk3x::controls
