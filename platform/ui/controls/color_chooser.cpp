@@ -4,6 +4,7 @@
 #include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/item_control_support.h"
+#include "platform/ui/controls/modal_messages.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/wm/winuser.h"
@@ -611,16 +612,9 @@ BOOL ChooseColorW(LPCHOOSECOLORW choose) {
         ::SetFocus(okButton);
 
     MSG msg{};
-    bool quit = false;
-    int quitCode = 0;
+    detail::ModalMessages messages;
     while (!c.done && ::IsWindow(hwnd)) {
-        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            quit = true;
-            quitCode = static_cast<int>(msg.wParam);
-            break;
-        }
-        if (got < 0)
+        if (!messages.Next(msg))
             break;
         const bool ours = msg.hwnd == hwnd || (msg.hwnd != nullptr && ::IsChild(hwnd, msg.hwnd));
         if (ours && DialogKey(c, msg))
@@ -640,7 +634,5 @@ BOOL ChooseColorW(LPCHOOSECOLORW choose) {
         ::DestroyWindow(hwnd);
     if (owner != nullptr && ::IsWindow(owner))
         ::SetActiveWindow(owner);
-    if (quit)
-        ::PostQuitMessage(quitCode);
     return ok ? TRUE : FALSE;
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/controls/item_control_support.h"
 #include "platform/ui/controls/menu.h"
 #include "platform/ui/controls/menu_model.h"
+#include "platform/ui/controls/modal_messages.h"
 #include "platform/ui/controls/owner_draw.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/system_colors.h"
@@ -699,16 +700,9 @@ UINT Track(HMENU menu, UINT flags, POINT at, HWND owner, bool system, bool fromK
     if (fromKeyboard)
         KeyDown(tracker, VK_DOWN);
     MSG msg{};
-    bool quit = false;
-    int quitCode = 0;
+    detail::ModalMessages messages;
     while (!tracker.done) {
-        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            quit = true;
-            quitCode = static_cast<int>(msg.wParam);
-            break;
-        }
-        if (got < 0)
+        if (!messages.Next(msg))
             break;
         const UINT m = msg.message;
         if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= 0x00A9)) {
@@ -770,8 +764,6 @@ UINT Track(HMENU menu, UINT flags, POINT at, HWND owner, bool system, bool fromK
         ::SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
         ::SendMessageW(owner, WM_EXITMENULOOP, TRUE, 0);
     }
-    if (quit)
-        ::PostQuitMessage(quitCode);
     return tracker.done ? tracker.chosen : 0;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/ui/controls/scroll_bar.h"
 
+#include "platform/ui/controls/control_class.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_util.h"
+#include "platform/ui/controls/modal_messages.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/dc_helpers.h"
 #include "platform/ui/gdi/system_colors.h"
@@ -405,15 +407,10 @@ void TrackWindowBar(HWND hwnd, int bar, POINT screen) {
     ::SetCapture(hwnd);
     POINT pointer = local;
     MSG msg{};
-    bool quit = false;
-    int quitCode = 0;
+    detail::ModalMessages messages;
     while (::IsWindow(hwnd) && ::GetCapture() == hwnd) {
-        const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            quit = got == 0;
-            quitCode = static_cast<int>(msg.wParam);
+        if (!messages.Next(msg))
             break;
-        }
         if (msg.hwnd == hwnd && msg.message == WM_TIMER && msg.wParam == kRepeatTimer) {
             b = WindowBar(hwnd, bar);
             if (b == nullptr)
@@ -468,8 +465,6 @@ void TrackWindowBar(HWND hwnd, int bar, POINT screen) {
             send(SB_ENDSCROLL, 0);
         }
     }
-    if (quit)
-        ::PostQuitMessage(quitCode);
 }
 
 } // namespace
@@ -495,11 +490,8 @@ void PaintWindowScrollBars(HWND hwnd, HDC windowDC, const RECT& client) {
 }
 
 void RegisterScrollBarClass() {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = ScrollBarProc;
-    wc.lpszClassName = WC_SCROLLBARW;
-    RegisterClassW(&wc);
+    detail::RegisterControlClass(WC_SCROLLBARW, CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC,
+                                 ScrollBarProc);
     ui::SetWindowScrollBarHandlers({&PaintWindowScrollBars, &TrackWindowBar});
 }
 

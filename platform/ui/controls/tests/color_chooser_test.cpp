@@ -212,6 +212,25 @@ TEST(ColorChooser, AnAddedCustomColourIsHandedBackWithOk) {
     EXPECT_EQ(custom, expected);
 }
 
+TEST(ColorChooser, AQuitMessageClosesTheDialogUnchangedAndIsPostedAgain) {
+    ItemParent owner;
+    auto custom = KitCustomColors();
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof(cc);
+    cc.hwndOwner = owner.hwnd();
+    cc.rgbResult = RGB(9, 9, 9);
+    cc.lpCustColors = custom.data();
+    cc.Flags = CC_RGBINIT;
+    PostQuitMessage(3);
+    EXPECT_FALSE(ChooseColorW(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(9, 9, 9));
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
 TEST(ColorChooser, AnUnusableRecordIsRefused) {
     COLORREF custom[16] = {};
     CHOOSECOLORW cc{};

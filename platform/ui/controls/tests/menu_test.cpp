@@ -395,5 +395,28 @@ TEST(Menu, AHiddenOwnerStillGetsTheCommandOfItsMenu) {
     DestroyMenu(menu);
 }
 
+TEST(Menu, AQuitMessageEndsTheTrackingAndIsPostedAgainForTheProgramsLoop) {
+    ItemParent owner;
+    HMENU menu = TrayMenu();
+    PostQuitMessage(7);
+    EXPECT_EQ(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 200, 200, 0, owner.hwnd(), nullptr), 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+    // The menu is closed: the next one tracks as usual.
+    WhileTracking during([] {
+        ui::testing::Key(VK_DOWN, true);
+        ui::testing::Key(VK_DOWN, false);
+        ui::testing::Key(VK_RETURN, true);
+        ui::testing::Key(VK_RETURN, false);
+    });
+    EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 200, 200, 0,
+                                               owner.hwnd(), nullptr)),
+              kShowHide);
+    DestroyMenu(menu);
+}
+
 } // namespace
 } // namespace zk3x::controls::item_testing
