@@ -80,6 +80,9 @@ private:
     LRESULT SetSel(bool select, int index);
     void SelectRange(int first, int last, bool select);
     void SelectOnly(int index);
+    // A multiple-selection list flips one item; the caret and the anchor go
+    // to it.
+    void Toggle(int index);
     void MoveCaret(int index, bool shift, bool control, bool notify);
 
     // Geometry.
@@ -319,6 +322,14 @@ void ListBox::SelectOnly(int index) {
         items_[i].selected = (i == index);
 }
 
+void ListBox::Toggle(int index) {
+    items_[index].selected = !items_[index].selected;
+    cur_ = index;
+    anchor_ = index;
+    Changed();
+    Notify(LBN_SELCHANGE);
+}
+
 // Keyboard and mouse moves of the caret; a single-selection list selects
 // the item at the caret.
 void ListBox::MoveCaret(int index, bool shift, bool control, bool notify) {
@@ -475,22 +486,10 @@ void ListBox::MouseDown(POINT pt, WPARAM keys) {
         MoveCaret(index, false, false, true);
         return;
     }
-    if (!Extended()) {
-        items_[index].selected = !items_[index].selected;
-        cur_ = index;
-        anchor_ = index;
-        Changed();
-        Notify(LBN_SELCHANGE);
-        return;
-    }
     const bool shift = (keys & MK_SHIFT) != 0;
     const bool control = (keys & MK_CONTROL) != 0;
-    if (control && !shift) {
-        items_[index].selected = !items_[index].selected;
-        cur_ = index;
-        anchor_ = index;
-        Changed();
-        Notify(LBN_SELCHANGE);
+    if (!Extended() || (control && !shift)) {
+        Toggle(index);
         return;
     }
     MoveCaret(index, shift, control, true);
@@ -541,12 +540,8 @@ void ListBox::Key(UINT vk) {
     const bool shift = host::IsKeyDown(VK_SHIFT);
     const bool control = host::IsKeyDown(VK_CONTROL);
     if (vk == VK_SPACE) {
-        if (Multi() && Valid(cur_) && (!Extended() || control)) {
-            items_[cur_].selected = !items_[cur_].selected;
-            anchor_ = cur_;
-            Changed();
-            Notify(LBN_SELCHANGE);
-        }
+        if (Multi() && Valid(cur_) && (!Extended() || control))
+            Toggle(cur_);
         return;
     }
     const auto target = detail::NavigationTarget(vk, cur_, std::max(1, VisibleRows() - 1), Count());

@@ -62,6 +62,9 @@ private:
     bool SetState(int index, UINT state, UINT mask);
     void SelectOnly(int index);
     void SelectRange(int from, int to);
+    void ToggleSelected(int index) {
+        SetState(index, (items_[index].state & LVIS_SELECTED) ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+    }
     void Focus(int index);
     int Focused() const;
     LRESULT NextItem(int start, UINT flags) const;
@@ -577,7 +580,7 @@ void ListView::Click(POINT pt, WPARAM keys, bool right) {
             SelectOnly(index);
         Focus(index);
     } else if (control && !shift && !Single()) {
-        SetState(index, (items_[index].state & LVIS_SELECTED) ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+        ToggleSelected(index);
         Focus(index);
         mark_ = index;
     } else {
@@ -616,8 +619,7 @@ void ListView::Key(UINT vk) {
     case VK_SPACE:
         if (Valid(focused)) {
             if (control && !Single())
-                SetState(focused, (items_[focused].state & LVIS_SELECTED) ? 0 : LVIS_SELECTED,
-                         LVIS_SELECTED);
+                ToggleSelected(focused);
             else
                 SetState(focused, LVIS_SELECTED, LVIS_SELECTED);
             mark_ = focused;

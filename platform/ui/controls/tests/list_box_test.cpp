@@ -135,6 +135,51 @@ TEST(ListBox, MultipleSelectionKeepsASelectionPerItem) {
     EXPECT_EQ(::SendMessageW(single, LB_GETSELCOUNT, 0, 0), LB_ERR);
 }
 
+TEST(ListBox, ClicksInMultipleAndExtendedListsToggleOrExtendFromTheAnchor) {
+    struct Click {
+        int item;
+        WPARAM keys;
+        std::vector<int> selected;
+        LRESULT anchor;
+    };
+    struct Case {
+        DWORD style;
+        std::vector<Click> clicks;
+    } cases[] = {
+        {LBS_MULTIPLESEL,
+         {{1, 0, {1}, 1}, {3, 0, {1, 3}, 3}, {1, 0, {3}, 1}, {3, MK_SHIFT, {}, 3}}},
+        {LBS_EXTENDEDSEL,
+         {{1, 0, {1}, 1},
+          {3, MK_CONTROL, {1, 3}, 3},
+          {0, MK_SHIFT, {0, 1, 2, 3}, 3},
+          {2, MK_CONTROL, {0, 1, 3}, 2},
+          {3, 0, {3}, 3}}},
+    };
+    for (const auto& c : cases) {
+        ItemParent parent;
+        HWND list = parent.Child(WC_LISTBOXW, c.style | LBS_NOTIFY, 3);
+        for (const wchar_t* text : {L"a", L"b", L"c", L"d"})
+            Add(list, text);
+        ::SetFocus(list);
+        for (const auto& click : c.clicks) {
+            parent.Clear();
+            RECT rect{};
+            ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(click.item),
+                           reinterpret_cast<LPARAM>(&rect));
+            const LPARAM at = MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2);
+            ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | click.keys, at);
+            ::SendMessageW(list, WM_LBUTTONUP, click.keys, at);
+            std::vector<int> selected(4, -1);
+            selected.resize(static_cast<std::size_t>(::SendMessageW(
+                list, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected.data()))));
+            EXPECT_EQ(selected, click.selected) << c.style << " item " << click.item;
+            EXPECT_EQ(::SendMessageW(list, LB_GETANCHORINDEX, 0, 0), click.anchor);
+            EXPECT_EQ(::SendMessageW(list, LB_GETCARETINDEX, 0, 0), click.item);
+            EXPECT_EQ(parent.CommandCodes(3), std::vector<WORD>{LBN_SELCHANGE});
+        }
+    }
+}
+
 TEST(ListBox, ItemDataFollowsItsItemAndDeletedItemsWithDataAreReported) {
     ItemParent parent;
     std::vector<ULONG_PTR> deleted;
