@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_font.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
@@ -322,7 +323,7 @@ void PaintButton(HWND hwnd, HDC hdc) {
     const RECT client = host::ClientRect(hwnd);
     const bool enabled = host::IsEnabled(hwnd);
     const int saved = SaveDC(hdc);
-    SelectObject(hdc, util::DrawingFont(s->font));
+    SelectObject(hdc, detail::FontOr(s->font));
     const DWORD type = TypeOf(style);
     if (type == BS_OWNERDRAW)
         PaintOwnerDrawn(hwnd, hdc, *s, client, enabled);

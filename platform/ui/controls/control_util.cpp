@@ -11,22 +11,6 @@ void SetStyleBits(HWND hwnd, DWORD bits, bool on) {
         SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(changed));
 }
 
-HFONT DrawingFont(HFONT font) {
-    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-MeasureDC::MeasureDC(HFONT font) : hdc_(CreateCompatibleDC(nullptr)) {
-    if (hdc_)
-        previous_ = SelectObject(hdc_, DrawingFont(font));
-}
-
-MeasureDC::~MeasureDC() {
-    if (hdc_) {
-        SelectObject(hdc_, previous_);
-        DeleteDC(hdc_);
-    }
-}
-
 std::wstring WindowText(HWND hwnd) {
     const int length = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');

@@ -1,6 +1,6 @@
 // Pieces every standard control uses: its state object, message parameters,
-// styles, fonts and its window text. What a control tells its parent is in
-// control_notify.h.
+// styles and its window text. What a control tells its parent is in
+// control_notify.h, its fonts in control_font.h.
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -50,23 +50,6 @@ inline WORD ControlId(HWND hwnd) {
     return static_cast<WORD>(GetWindowLongPtrW(hwnd, GWLP_ID));
 }
 void SetStyleBits(HWND hwnd, DWORD bits, bool on);
-
-// The font a control draws with: its own, or the system font.
-HFONT DrawingFont(HFONT font);
-
-// A memory context for measuring text in a control's font.
-class MeasureDC {
-public:
-    explicit MeasureDC(HFONT font);
-    ~MeasureDC();
-    MeasureDC(const MeasureDC&) = delete;
-    MeasureDC& operator=(const MeasureDC&) = delete;
-    HDC get() const { return hdc_; }
-
-private:
-    HDC hdc_;
-    HGDIOBJ previous_ = nullptr;
-};
 
 // The window text as the core keeps it.
 std::wstring WindowText(HWND hwnd);

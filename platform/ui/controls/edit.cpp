@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_font.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
@@ -54,7 +55,7 @@ std::vector<int> Boundaries(const EditState& s) {
     std::vector<int> xs(shown.size() + 1, 0);
     if (shown.empty())
         return xs;
-    util::MeasureDC dc(s.font);
+    detail::MeasureDC dc(s.font);
     std::vector<INT> dx(shown.size(), 0);
     INT fit = 0;
     SIZE size{};
@@ -66,10 +67,7 @@ std::vector<int> Boundaries(const EditState& s) {
 }
 
 int LineHeight(const EditState& s) {
-    util::MeasureDC dc(s.font);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc.get(), &tm);
-    return tm.tmHeight;
+    return detail::Metrics(s.font).tmHeight;
 }
 
 // The formatting rectangle: where the text goes.
@@ -143,7 +141,7 @@ void PaintEdit(HWND hwnd, HDC hdc) {
     const bool asStatic = (style & ES_READONLY) || !enabled;
     const RECT client = host::ClientRect(hwnd);
     const int saved = SaveDC(hdc);
-    SelectObject(hdc, util::DrawingFont(s.font));
+    SelectObject(hdc, detail::FontOr(s.font));
 
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(hdc, GetSysColor(asStatic ? COLOR_BTNFACE : COLOR_WINDOW));

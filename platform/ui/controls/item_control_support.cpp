@@ -72,30 +72,6 @@ DWORD SetMaskedBits(DWORD& bits, WPARAM mask, LPARAM value) {
     return previous;
 }
 
-HFONT FontOr(HFONT font) {
-    return font != nullptr ? font : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-TEXTMETRICW Metrics(HFONT font) {
-    TEXTMETRICW tm{};
-    HDC hdc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(hdc, FontOr(font));
-    ::GetTextMetricsW(hdc, &tm);
-    ::SelectObject(hdc, old);
-    ::DeleteDC(hdc);
-    return tm;
-}
-
-SIZE Extent(HFONT font, std::wstring_view text) {
-    SIZE size{0, 0};
-    HDC hdc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(hdc, FontOr(font));
-    ::GetTextExtentPoint32W(hdc, text.data(), static_cast<int>(text.size()), &size);
-    ::SelectObject(hdc, old);
-    ::DeleteDC(hdc);
-    return size;
-}
-
 int CopyText(std::wstring_view text, wchar_t* buffer, int capacity) {
     if (buffer == nullptr || capacity <= 0)
         return 0;

@@ -1,8 +1,8 @@
 // Pieces shared by the item controls (list box, combo box, list view, tab
-// control, rich edit, menus): per-window state, painting, fonts and text
-// measuring, the case-insensitive comparisons and the searches of the sorted
-// lists, and the steps of keys, scroll bars and the wheel. What they tell
-// their parent is in control_notify.h.
+// control, rich edit, menus): per-window state, painting, the
+// case-insensitive comparisons and the searches of the sorted lists, and the
+// steps of keys, scroll bars and the wheel. What they tell their parent is
+// in control_notify.h, their fonts in control_font.h.
 #pragma once
 
 #include "platform/ui/gdi/wingdi.h"
@@ -104,12 +104,6 @@ std::optional<int> NavigationTarget(UINT vk, int caret, int page, int count);
 // Returns the styles before.
 DWORD SetMaskedBits(DWORD& bits, WPARAM mask, LPARAM value);
 
-// The font a control draws with: the one given with WM_SETFONT, or the
-// dialog font.
-HFONT FontOr(HFONT font);
-TEXTMETRICW Metrics(HFONT font);
-SIZE Extent(HFONT font, std::wstring_view text);
-
 // A message text parameter of a wide procedure.
 inline std::wstring_view TextParam(LPARAM lParam) {
     const auto* text = reinterpret_cast<const wchar_t*>(lParam);
@@ -146,19 +140,6 @@ int WheelNotches(WPARAM wParam);
 // the highlight colours when the item is selected.
 void SetItemColors(HDC hdc, COLORREF text, COLORREF back, bool enabled, bool selected);
 void FillSolid(HDC hdc, const RECT& rect, COLORREF color);
-
-// A font selected into a context for a scope; the one before comes back.
-class FontSelection {
-public:
-    FontSelection(HDC hdc, HFONT font) : hdc_(hdc), previous_(::SelectObject(hdc, font)) {}
-    ~FontSelection() { ::SelectObject(hdc_, previous_); }
-    FontSelection(const FontSelection&) = delete;
-    FontSelection& operator=(const FontSelection&) = delete;
-
-private:
-    HDC hdc_;
-    HGDIOBJ previous_;
-};
 
 // Paint dispatch of WM_PAINT (with a context in wParam or without) and
 // WM_PRINTCLIENT: calls `paint` with a context onto the client area.

@@ -3,6 +3,7 @@
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_font.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/item_control_support.h"

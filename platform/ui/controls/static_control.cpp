@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_font.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_notify.h"
 #include "platform/ui/controls/control_util.h"
@@ -191,7 +192,7 @@ void PaintStatic(HWND hwnd, HDC hdc) {
     const DWORD type = TypeOf(style);
     const RECT client = host::ClientRect(hwnd);
     const int saved = SaveDC(hdc);
-    SelectObject(hdc, util::DrawingFont(s->font));
+    SelectObject(hdc, detail::FontOr(s->font));
     auto frame = [&](int color) {
         zk3x::gdi::Draw3dRect(hdc, client, GetSysColor(color), GetSysColor(color));
     };

@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/control_class.h"
+#include "platform/ui/controls/control_font.h"
 #include "platform/ui/controls/control_host.h"
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/standard_controls.h"
@@ -131,7 +132,7 @@ std::wstring CurrentText(HWND hwnd, TooltipState& s) {
 }
 
 SIZE TipSize(const TooltipState& s, const std::wstring& text) {
-    util::MeasureDC dc(s.font);
+    detail::MeasureDC dc(s.font);
     RECT box{0, 0, s.maxWidth > 0 ? s.maxWidth : 0x7FFF, 0};
     UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
     format |= s.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE;
@@ -216,7 +217,7 @@ void PaintTip(HWND hwnd, HDC hdc) {
     zk3x::gdi::FillSolidRect(hdc, client, GetSysColor(COLOR_INFOBK));
     zk3x::gdi::Draw3dRect(hdc, client, GetSysColor(COLOR_INFOTEXT), GetSysColor(COLOR_INFOTEXT));
     const int saved = SaveDC(hdc);
-    SelectObject(hdc, util::DrawingFont(s->font));
+    SelectObject(hdc, detail::FontOr(s->font));
     SetTextColor(hdc, GetSysColor(COLOR_INFOTEXT));
     SetBkMode(hdc, TRANSPARENT);
     RECT text{client.left + 1 + kMargin, client.top + 1 + kMargin, client.right - 1 - kMargin,
