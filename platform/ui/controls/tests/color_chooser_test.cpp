@@ -214,12 +214,12 @@ TEST(ColorChooser, AnAddedCustomColourIsHandedBackWithOk) {
 
 TEST(ColorChooser, AQuitMessageClosesTheDialogUnchangedAndIsPostedAgain) {
     ItemParent owner;
-    auto custom = KitCustomColors();
+    COLORREF custom[16] = {};
     CHOOSECOLORW cc{};
     cc.lStructSize = sizeof(cc);
     cc.hwndOwner = owner.hwnd();
     cc.rgbResult = RGB(9, 9, 9);
-    cc.lpCustColors = custom.data();
+    cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT;
     PostQuitMessage(3);
     EXPECT_FALSE(ChooseColorW(&cc));
