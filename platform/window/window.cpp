@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 namespace zk3x::window::detail {
@@ -69,8 +70,21 @@ LRESULT CopyOut(const std::wstring& text, wchar_t* buffer, std::size_t size) {
     return static_cast<LRESULT>(count);
 }
 
-template <class To, class From>
-To ConvertCreateStruct(const From& from, std::string& name, std::string& className) {
+// A creation record in the other character width, for a procedure of the
+// other kind. The converted names live in `name` and `className`, which
+// must outlive the copy; atoms and resource numbers pass unchanged.
+template <class To, class From, class Text>
+To ConvertCreateStruct(const From& from, Text& name, Text& className) {
+    using Chars = decltype(To{}.lpszName);
+    auto convert = [](auto text, Text& out) {
+        if (text == nullptr || IS_INTRESOURCE(text))
+            return reinterpret_cast<Chars>(text);
+        if constexpr (std::is_same_v<Text, std::string>)
+            out = ToNarrow(text);
+        else
+            out = ToWide(text);
+        return static_cast<Chars>(out.c_str());
+    };
     To to{};
     to.lpCreateParams = from.lpCreateParams;
     to.hInstance = from.hInstance;
@@ -82,46 +96,8 @@ To ConvertCreateStruct(const From& from, std::string& name, std::string& classNa
     to.x = from.x;
     to.style = from.style;
     to.dwExStyle = from.dwExStyle;
-    if (from.lpszName != nullptr && !IS_INTRESOURCE(from.lpszName)) {
-        name = ToNarrow(from.lpszName);
-        to.lpszName = name.c_str();
-    } else {
-        to.lpszName = reinterpret_cast<LPCSTR>(from.lpszName);
-    }
-    if (from.lpszClass != nullptr && !IS_INTRESOURCE(from.lpszClass)) {
-        className = ToNarrow(from.lpszClass);
-        to.lpszClass = className.c_str();
-    } else {
-        to.lpszClass = reinterpret_cast<LPCSTR>(from.lpszClass);
-    }
-    return to;
-}
-
-CREATESTRUCTW WidenCreateStruct(const CREATESTRUCTA& from, std::wstring& name,
-                                std::wstring& className) {
-    CREATESTRUCTW to{};
-    to.lpCreateParams = from.lpCreateParams;
-    to.hInstance = from.hInstance;
-    to.hMenu = from.hMenu;
-    to.hwndParent = from.hwndParent;
-    to.cy = from.cy;
-    to.cx = from.cx;
-    to.y = from.y;
-    to.x = from.x;
-    to.style = from.style;
-    to.dwExStyle = from.dwExStyle;
-    if (from.lpszName != nullptr && !IS_INTRESOURCE(from.lpszName)) {
-        name = ToWide(from.lpszName);
-        to.lpszName = name.c_str();
-    } else {
-        to.lpszName = reinterpret_cast<LPCWSTR>(from.lpszName);
-    }
-    if (from.lpszClass != nullptr && !IS_INTRESOURCE(from.lpszClass)) {
-        className = ToWide(from.lpszClass);
-        to.lpszClass = className.c_str();
-    } else {
-        to.lpszClass = reinterpret_cast<LPCWSTR>(from.lpszClass);
-    }
+    to.lpszName = convert(from.lpszName, name);
+    to.lpszClass = convert(from.lpszClass, className);
     return to;
 }
 
@@ -186,8 +162,8 @@ LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, W
             return proc(hwnd, message, wParam, reinterpret_cast<LPARAM>(&narrow));
         }
         std::wstring name, className;
-        auto wide =
-            WidenCreateStruct(*reinterpret_cast<const CREATESTRUCTA*>(lParam), name, className);
+        auto wide = ConvertCreateStruct<CREATESTRUCTW>(
+            *reinterpret_cast<const CREATESTRUCTA*>(lParam), name, className);
         return proc(hwnd, message, wParam, reinterpret_cast<LPARAM>(&wide));
     }
     default:

@@ -204,6 +204,52 @@ TEST_F(WindowTest, SubclassingChainsThroughCallWindowProc) {
     DestroyWindow(hwnd);
 }
 
+// A procedure of the other character width gets the creation record with
+// its names converted (and kept alive for the call); an atom passes as it is.
+TEST_F(WindowTest, CreationRecordReachesAProcedureOfTheOtherWidthConverted) {
+    static std::string narrowName, narrowClass;
+    static std::wstring wideName;
+    static bool atomPassed = false;
+    WNDCLASSA a{};
+    a.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_NCCREATE) {
+            const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(l);
+            narrowName = cs->lpszName;
+            narrowClass = cs->lpszClass;
+        }
+        return DefWindowProcA(h, m, w, l);
+    };
+    a.lpszClassName = "NarrowCreate";
+    ASSERT_NE(RegisterClassA(&a), 0);
+    HWND narrow = CreateWindowExW(0, L"NarrowCreate", L"Grüße", WS_OVERLAPPED, 0, 0, 1, 1, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrowName, "Gr\xC3\xBC\xC3\x9F"
+                          "e");
+    EXPECT_EQ(narrowClass, "NarrowCreate");
+    DestroyWindow(narrow);
+
+    WNDCLASSW w{};
+    w.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_NCCREATE) {
+            const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(l);
+            wideName = cs->lpszName;
+            atomPassed = IS_INTRESOURCE(cs->lpszClass);
+        }
+        return DefWindowProcW(h, m, wp, l);
+    };
+    w.lpszClassName = L"WideCreate";
+    const ATOM atom = RegisterClassW(&w);
+    ASSERT_NE(atom, 0);
+    HWND wide =
+        CreateWindowExA(0, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(atom)), "Ma\xC3\x9F",
+                        WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wideName, L"Maß");
+    EXPECT_TRUE(atomPassed);
+    DestroyWindow(wide);
+}
+
 TEST_F(WindowTest, WindowLongsAndStyleChanges) {
     HWND hwnd = CreateRecorder(L"", nullptr, WS_POPUP);
     EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 1234), 0);
