@@ -120,6 +120,31 @@ bool Allows(const Target& target, REGSAM needed) {
 
 constexpr REGSAM kAnyWrite = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
+// The key a handle names, when the handle was opened with `needed`.
+LONG ResolveFor(HKEY key, REGSAM needed, Target& out) {
+    if (LONG r = Resolve(key, out); r != ERROR_SUCCESS)
+        return r;
+    return Allows(out, needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// body(tx, id) on the target's key, in one read or one write transaction.
+template <class Body> LONG ReadAt(const Target& target, Body&& body) {
+    return Store().Read([&](StoreTransaction& tx) {
+        KeyId id = 0;
+        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
+            return e;
+        return static_cast<LONG>(body(tx, id));
+    });
+}
+template <class Body> LONG WriteAt(const Target& target, Body&& body) {
+    return Store().Write([&](StoreTransaction& tx) {
+        KeyId id = 0;
+        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
+            return e;
+        return static_cast<LONG>(body(tx, id));
+    });
+}
+
 // The two text forms: the A functions pass UTF-8 through, the W functions
 // convert. Sizes of string data are in bytes of the caller's form.
 struct Narrow {
@@ -249,10 +274,8 @@ LONG OpenKeyAt(HKEY key, const typename Form::Char* subKey, REGSAM access, PHKEY
 template <class Form>
 LONG SetValue(HKEY key, const typename Form::Char* name, DWORD type, const BYTE* data, DWORD size) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, KEY_SET_VALUE, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (data == nullptr && size != 0)
         return ERROR_INVALID_PARAMETER;
     const std::string valueName = Form::Name(name);
@@ -261,10 +284,7 @@ LONG SetValue(HKEY key, const typename Form::Char* name, DWORD type, const BYTE*
         bytes = data != nullptr ? Form::DataToText(data, size) : std::string();
     else if (data != nullptr)
         bytes.assign(reinterpret_cast<const char*>(data), size);
-    return Store().Write([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
+    return WriteAt(target, [&](StoreTransaction& tx, KeyId id) {
         return tx.SetValue(id, valueName, type, bytes);
     });
 }
@@ -273,20 +293,14 @@ template <class Form>
 LONG QueryValue(HKEY key, const typename Form::Char* name, LPDWORD type, LPBYTE data,
                 LPDWORD size) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, KEY_QUERY_VALUE, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (data != nullptr && size == nullptr)
         return ERROR_INVALID_PARAMETER;
     const std::string valueName = Form::Name(name);
     StoredValue value;
-    LONG r = Store().Read([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
-        return tx.GetValue(id, valueName, value);
-    });
+    LONG r = ReadAt(
+        target, [&](StoreTransaction& tx, KeyId id) { return tx.GetValue(id, valueName, value); });
     if (r != ERROR_SUCCESS)
         return r;
     if (type != nullptr)
@@ -296,32 +310,21 @@ LONG QueryValue(HKEY key, const typename Form::Char* name, LPDWORD type, LPBYTE 
 
 template <class Form> LONG DeleteValue(HKEY key, const typename Form::Char* name) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, KEY_SET_VALUE, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     const std::string valueName = Form::Name(name);
-    return Store().Write([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
-        return tx.DeleteValue(id, valueName);
-    });
+    return WriteAt(target,
+                   [&](StoreTransaction& tx, KeyId id) { return tx.DeleteValue(id, valueName); });
 }
 
 template <class Form> LONG DeleteKey(HKEY key, const typename Form::Char* subKey, bool tree) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, kAnyWrite, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, kAnyWrite))
-        return ERROR_ACCESS_DENIED;
     if (subKey == nullptr && !tree)
         return ERROR_INVALID_PARAMETER;
     const std::string path = Form::Name(subKey);
-    return Store().Write([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
+    return WriteAt(target, [&](StoreTransaction& tx, KeyId id) {
         if (subKey == nullptr)
             return tx.ClearKey(id);
         // An empty path would name the key itself.
@@ -339,16 +342,11 @@ LONG QueryInfo(HKEY key, LPDWORD classLength, LPDWORD subKeys, LPDWORD maxSubKey
                LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                LPDWORD maxValueLength, LPDWORD securityDescriptor) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, KEY_QUERY_VALUE, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::vector<StoredKey> keys;
     std::vector<StoredValue> stored;
-    LONG r = Store().Read([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
+    LONG r = ReadAt(target, [&](StoreTransaction& tx, KeyId id) {
         if (LONG e = tx.Subkeys(id, keys); e != ERROR_SUCCESS)
             return e;
         return tx.Values(id, stored);
@@ -385,19 +383,13 @@ template <class Form>
 LONG EnumValue(HKEY key, DWORD index, typename Form::Char* name, LPDWORD nameLength, LPDWORD type,
                LPBYTE data, LPDWORD size) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, KEY_QUERY_VALUE, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (name == nullptr || nameLength == nullptr || (data != nullptr && size == nullptr))
         return ERROR_INVALID_PARAMETER;
     StoredValue value;
-    LONG r = Store().Read([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
-        return tx.ValueAt(id, index, value);
-    });
+    LONG r = ReadAt(target,
+                    [&](StoreTransaction& tx, KeyId id) { return tx.ValueAt(id, index, value); });
     if (r != ERROR_SUCCESS)
         return r;
     if (LONG e = DeliverName(Form::NameOut(value.name), name, nameLength); e != ERROR_SUCCESS)
@@ -411,17 +403,11 @@ template <class Form>
 LONG EnumKey(HKEY key, DWORD index, typename Form::Char* name, LPDWORD nameLength,
              LPDWORD classLength) {
     Target target;
-    if (LONG r = Resolve(key, target); r != ERROR_SUCCESS)
+    if (LONG r = ResolveFor(key, KEY_ENUMERATE_SUB_KEYS, target); r != ERROR_SUCCESS)
         return r;
-    if (!Allows(target, KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     StoredKey found;
-    LONG r = Store().Read([&](StoreTransaction& tx) {
-        KeyId id = 0;
-        if (LONG e = KeyOf(tx, target, id); e != ERROR_SUCCESS)
-            return e;
-        return tx.SubkeyAt(id, index, found);
-    });
+    LONG r = ReadAt(target,
+                    [&](StoreTransaction& tx, KeyId id) { return tx.SubkeyAt(id, index, found); });
     if (r != ERROR_SUCCESS)
         return r;
     if (classLength != nullptr)
