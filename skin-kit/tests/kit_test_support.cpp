@@ -7,6 +7,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_styles.h"
 #include "skin-kit/CoolControlBehaviour.h"
+#include "tests/support/private_run.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,23 +17,8 @@
 namespace zk3x::skin::testing {
 namespace {
 
-// Before any window: the windows core keeps its handle blocks under the
-// runtime folder, and the tests draw on the headless display.
-const bool isolated = [] {
-    char folder[] = "/tmp/zk3x-kit-test-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        std::abort();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-        ::setenv(name, folder, 1);
-    ::setenv("ZK3X_UI", "headless", 1);
-    ::unsetenv("ZK3X_SNAPSHOT");
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-}();
+// Before any window.
+const bool isolated = zk3x::testing::UsePrivateHeadlessRun("kit-test");
 
 LRESULT MainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETMESSAGESTRING) {

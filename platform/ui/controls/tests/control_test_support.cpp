@@ -1,6 +1,7 @@
 #include "platform/ui/controls/tests/control_test_support.h"
 
 #include "platform/ui/controls/standard_controls.h"
+#include "tests/support/private_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,23 +11,8 @@
 namespace zk3x::controls::testing {
 namespace {
 
-// Before any window: the windows core keeps its handle blocks under the
-// runtime folder, and the tests draw on the headless display.
-const bool isolated = [] {
-    char folder[] = "/tmp/zk3x-controls-test-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        std::abort();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-        ::setenv(name, folder, 1);
-    ::setenv("ZK3X_UI", "headless", 1);
-    ::unsetenv("ZK3X_SNAPSHOT");
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-}();
+// Before any window.
+const bool isolated = zk3x::testing::UsePrivateHeadlessRun("controls-test");
 
 TestParent* current = nullptr;
 

@@ -3,6 +3,7 @@
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/window/timer.h"
+#include "tests/support/private_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -169,18 +170,7 @@ void IdleTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 void PrepareUiTests() {
     static const bool prepared = [] {
-        char folder[] = "/tmp/zk3x-dialogs-test-XXXXXX";
-        if (::mkdtemp(folder) == nullptr)
-            std::abort();
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-            ::setenv(name, folder, 1);
-        ::setenv("ZK3X_UI", "headless", 1);
-        ::unsetenv("ZK3X_SNAPSHOT");
-        static std::string made = folder;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(made, ignored);
-        });
+        zk3x::testing::UsePrivateHeadlessRun("dialogs-test");
         Register(WC_BUTTON, ButtonProc);
         Register(WC_EDIT, EditProc);
         Register(WC_STATIC, StaticProc);

@@ -1,6 +1,7 @@
 #include "platform/ui/wm/tests/ui_fixture.h"
 
 #include "platform/ui/gdi/owned.h"
+#include "tests/support/private_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,22 +14,8 @@ namespace zk3x::ui::test {
 
 namespace {
 
-// Before any window: the headless display and private folders.
-const bool prepared = [] {
-    char folder[] = "/tmp/zk3x-ui-test-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        std::abort();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
-        ::setenv(name, folder, 1);
-    ::setenv("ZK3X_UI", "headless", 1);
-    ::unsetenv("ZK3X_SNAPSHOT");
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
-    return true;
-}();
+// Before any window.
+const bool prepared = zk3x::testing::UsePrivateHeadlessRun("ui-test");
 
 std::mutex lock;
 std::vector<Received> log;
