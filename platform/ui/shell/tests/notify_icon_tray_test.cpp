@@ -4,6 +4,7 @@
 // trays do), so it can start and end the tray at will and read the pixels of
 // what it embedded; the clicks come from xdotool, as a person's would.
 #include "platform/base/clock.h"
+#include "platform/ui/controls/menu.h"
 #include "platform/ui/gdi/icon.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
@@ -182,10 +183,33 @@ struct Callback {
     UINT mouse;
 };
 std::vector<Callback> g_callbacks;
+std::vector<UINT> g_commands;
+bool g_menuOnRightPress = false; // answer a right press as the panel does
+constexpr UINT kShow = 34111, kExit = 34112;
+
+// The panel's answer to a right press on its icon: a menu at the cursor,
+// right-aligned to it, tracking the right button.
+void ShowTrayMenu(HWND owner) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, kShow, L"&Show");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kExit, L"&Exit");
+    POINT at{};
+    GetCursorPos(&at);
+    SetForegroundWindow(owner);
+    TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+    DestroyMenu(menu);
+}
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kTrayNotify) {
         g_callbacks.push_back({wParam, static_cast<UINT>(lParam)});
+        if (g_menuOnRightPress && lParam == WM_RBUTTONDOWN)
+            ShowTrayMenu(hwnd);
+        return 0;
+    }
+    if (message == WM_COMMAND) {
+        g_commands.push_back(LOWORD(wParam));
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -206,6 +230,8 @@ protected:
             GTEST_SKIP() << "needs a display (make test starts Xvfb)";
         ::unsetenv("ZK3X_UI"); // this process shows its windows on the display
         g_callbacks.clear();
+        g_commands.clear();
+        g_menuOnRightPress = false;
         zk3x::ui::testing::ResetNotifyIcons();
         static const bool registered = [] {
             WNDCLASSW wc{};
@@ -273,6 +299,10 @@ protected:
     static bool Xdotool(const std::string& arguments) {
         return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
+    // For input that must arrive while this thread is inside a modal loop.
+    static bool XdotoolInBackground(const std::string& arguments) {
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1 &").c_str()) == 0;
+    }
 
     bool ClickAt(POINT at, int button, TestTray* tray, std::size_t expected) {
         g_callbacks.clear();
@@ -327,6 +357,26 @@ TEST_F(NotifyIconTrayTest, DockedIconShowsItsPictureAndTipAndReportsClicks) {
     EXPECT_TRUE(PumpUntil([&] { return tray.NameOf(0) == "ZK32 mixer, muted"; }, &tray));
     ASSERT_TRUE(Notify(NIM_DELETE, nullptr));
     EXPECT_TRUE(PumpUntil([&] { return tray.Docked().empty(); }, &tray));
+}
+
+TEST_F(NotifyIconTrayTest, RightPressOpensAMenuAtTheIconThatTheReleaseAnswers) {
+    TestTray tray;
+    ASSERT_TRUE(tray.Running());
+    ASSERT_TRUE(Notify(NIM_ADD, red_));
+    ASSERT_TRUE(PumpUntil([&] { return tray.PixelOf(0, 12, 12) == 0xFF0000; }, &tray));
+    g_menuOnRightPress = true;
+    const POINT at = tray.Centre(0);
+    const std::string x = std::to_string(at.x), y = std::to_string(at.y);
+    // The press opens the menu below the pointer, its right edge at the
+    // pointer; the pointer goes down onto its first item and lets go there.
+    // In the background: this thread is inside the menu's loop meanwhile.
+    ASSERT_TRUE(XdotoolInBackground(
+        "mousemove " + std::to_string(at.x + 40) + " " + y + " mousemove --sync " + x + " " + y +
+        " mousedown 3 sleep 0.5 mousemove " + std::to_string(at.x - 30) + " " +
+        std::to_string(at.y + 12) + " sleep 0.3 mouseup 3"));
+    ASSERT_TRUE(PumpUntil([] { return !g_commands.empty(); }, &tray));
+    EXPECT_EQ(g_commands, std::vector<UINT>{kShow});
+    EXPECT_EQ(Presses().front(), static_cast<UINT>(WM_RBUTTONDOWN));
 }
 
 // A compositing tray gets icons of its 32-bit visual: premultiplied pixels,
