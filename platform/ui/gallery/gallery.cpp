@@ -8,8 +8,11 @@
 // With --snapshot-after-click the first click on the primitives is marked,
 // the window is written to the file once painted, and the program ends; with
 // --snapshot-on-key the same happens at F12. Ctrl+Tab turns the page,
-// Escape ends the program.
+// Escape ends the program. On a desktop with a system tray the gallery has an
+// icon there: a left click hides or shows the window, a right click opens a
+// menu with Show or Hide, and Exit.
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/controls/menu.h"
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/dialogs/dialog_manager.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/gdi/owned.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
+#include "platform/ui/shell/notify_icon.h"
 #include "platform/ui/wm/snapshot.h"
 #include "platform/ui/wm/winuser.h"
 
@@ -334,17 +338,78 @@ int CurrentPage() {
     return static_cast<int>(SendMessageW(gallery.tabs, TCM_GETCURSEL, 0, 0));
 }
 
+constexpr UINT kTrayMessage = WM_APP + 1;
+constexpr UINT kTrayShowHide = 100, kTrayExit = 101;
+
+NOTIFYICONDATAW TrayRecord(HWND hwnd) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd;
+    data.uID = 1;
+    return data;
+}
+
+void AddTrayIcon(HWND hwnd, HICON icon) {
+    NOTIFYICONDATAW data = TrayRecord(hwnd);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayMessage;
+    data.hIcon = icon;
+    std::wcsncpy(data.szTip, kTitle, std::size(data.szTip) - 1);
+    Shell_NotifyIconW(NIM_ADD, &data);
+}
+
+void ShowOrHide(HWND hwnd) {
+    if (IsWindowVisible(hwnd)) {
+        ShowWindow(hwnd, SW_HIDE);
+        return;
+    }
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+}
+
+void TrayMenu(HWND hwnd) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, kTrayShowHide, IsWindowVisible(hwnd) ? L"&Hide" : L"&Show");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kTrayExit, L"&Exit");
+    SetMenuDefaultItem(menu, kTrayShowHide, FALSE);
+    POINT at{};
+    GetCursorPos(&at);
+    SetForegroundWindow(hwnd);
+    TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
 LRESULT MainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case kTrayMessage:
+        if (lParam == WM_LBUTTONDOWN)
+            ShowOrHide(hwnd);
+        else if (lParam == WM_RBUTTONDOWN)
+            TrayMenu(hwnd);
+        return 0;
+    case WM_COMMAND:
+        if (lParam == 0 && LOWORD(wParam) == kTrayShowHide) {
+            ShowOrHide(hwnd);
+            return 0;
+        }
+        if (lParam == 0 && LOWORD(wParam) == kTrayExit) {
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header != nullptr && header->hwndFrom == gallery.tabs && header->code == TCN_SELCHANGE)
             ShowPage(CurrentPage());
         return 0;
     }
-    case WM_DESTROY:
+    case WM_DESTROY: {
+        NOTIFYICONDATAW data = TrayRecord(hwnd);
+        Shell_NotifyIconW(NIM_DELETE, &data);
         PostQuitMessage(0);
         return 0;
+    }
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
@@ -406,6 +471,7 @@ HWND CreateGallery(HICON icon) {
     gallery.pages[1] = zk3x::gallery::CreateControlsPage(
         gallery.tabs, RECT{area.left, area.top, area.left + 860, area.top + 560});
     SendMessageW(gallery.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    AddTrayIcon(gallery.hwnd, icon);
     return gallery.hwnd;
 }
 

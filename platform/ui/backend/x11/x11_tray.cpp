@@ -306,6 +306,15 @@ void X11Tray::Dock(Icon& icon) {
                               visual, mask, &attributes);
     XClassHint hint{const_cast<char*>("zk3x"), const_cast<char*>("zk3x")};
     XSetClassHint(dpy_, icon.xwin, &hint);
+    // Trays that size their icons from the embedded window's hints (GTK's)
+    // give one without a minimum a single pixel.
+    if (XSizeHints* size = XAllocSizeHints()) {
+        size->flags = PMinSize | PBaseSize;
+        size->min_width = size->base_width = kFirstSize;
+        size->min_height = size->base_height = kFirstSize;
+        XSetWMNormalHints(dpy_, icon.xwin, size);
+        XFree(size);
+    }
     SetNames(icon);
     const long xembed[2] = {0, kXembedMapped}; // protocol version, flags
     XChangeProperty(dpy_, icon.xwin, xembedInfo_, xembedInfo_, 32, PropModeReplace,

@@ -578,8 +578,8 @@ TEST_F(NotifyIconTrayTest, DocksInATrayProgramAndAnswersItsClicks) {
             nullptr);
     }
     POINT centre{};
+    XWindowAttributes attributes{};
     if (icon != 0) {
-        XWindowAttributes attributes{};
         XGetWindowAttributes(look, icon, &attributes);
         int x = 0, y = 0;
         ::Window child = 0;
@@ -594,6 +594,10 @@ TEST_F(NotifyIconTrayTest, DocksInATrayProgramAndAnswersItsClicks) {
 
     ASSERT_TRUE(started) << "trayer did not take the tray selection";
     ASSERT_NE(icon, 0u) << "the icon was not embedded";
+    // Room for the icon: a tray that sizes by the window's hints gives it
+    // what they ask, not a single pixel.
+    EXPECT_GE(attributes.width, 16);
+    EXPECT_GE(attributes.height, 16);
     ASSERT_TRUE(clicked);
     EXPECT_EQ(Presses(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
