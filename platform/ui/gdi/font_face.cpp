@@ -330,4 +330,9 @@ std::shared_ptr<FontFace> FontFace::For(const LOGFONTW& lf) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
+// The programs' tests read their standard error; the list of suppressions
+// used would be its only line.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
