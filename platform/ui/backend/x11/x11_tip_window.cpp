@@ -6,6 +6,7 @@
 
 // Last: the X11 headers' macros would break the headers above.
 // clang-format off
+#include "platform/ui/backend/x11/x11_pixels.h"
 #include "platform/ui/backend/x11/x11_tip_window.h"
 #include <X11/Xutil.h>
 // clang-format on
@@ -92,28 +93,8 @@ void X11TipWindow::Show(const std::wstring& text, POINT pointer) {
 }
 
 void X11TipWindow::Repaint() {
-    if (xwin_ == 0 || !visible_ || pixels_.empty())
-        return;
-    XWindowAttributes shown{};
-    if (!XGetWindowAttributes(dpy_, xwin_, &shown) || (shown.depth != 24 && shown.depth != 32))
-        return;
-    const auto w = static_cast<unsigned>(width_), h = static_cast<unsigned>(height_);
-    // XDestroyImage frees the pixels with free().
-    auto* bytes = static_cast<char*>(std::malloc(pixels_.size() * 4));
-    if (bytes == nullptr)
-        return;
-    std::memcpy(bytes, pixels_.data(), pixels_.size() * 4);
-    XImage* image = XCreateImage(dpy_, shown.visual, static_cast<unsigned>(shown.depth), ZPixmap, 0,
-                                 bytes, w, h, 32, width_ * 4);
-    if (image == nullptr) {
-        std::free(bytes);
-        return;
-    }
-    GC gc = XCreateGC(dpy_, xwin_, 0, nullptr);
-    XPutImage(dpy_, xwin_, gc, image, 0, 0, 0, 0, w, h);
-    XFreeGC(dpy_, gc);
-    XDestroyImage(image);
-    XFlush(dpy_);
+    if (visible_)
+        PutPixels(dpy_, xwin_, pixels_.data(), width_, height_);
 }
 
 void X11TipWindow::Hide() {

@@ -6,6 +6,7 @@
 
 // Last: the X11 headers' macros would break the headers above.
 // clang-format off
+#include "platform/ui/backend/x11/x11_pixels.h"
 #include "platform/ui/backend/x11/x11_tray.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -385,27 +386,7 @@ void X11Tray::Paint(Icon& icon) {
             picture[i] = Over(picture[i], below[i]);
     }
 
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy_, icon.xwin, &attributes))
-        return;
-    // XDestroyImage frees the pixels with free().
-    auto* bytes = static_cast<char*>(std::malloc(picture.size() * 4));
-    if (bytes == nullptr)
-        return;
-    std::copy(picture.begin(), picture.end(), reinterpret_cast<std::uint32_t*>(bytes));
-    XImage* image =
-        XCreateImage(dpy_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
-                     bytes, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
-    if (image == nullptr) {
-        std::free(bytes);
-        return;
-    }
-    GC gc = XCreateGC(dpy_, icon.xwin, 0, nullptr);
-    XPutImage(dpy_, icon.xwin, gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
-              static_cast<unsigned>(h));
-    XFreeGC(dpy_, gc);
-    XDestroyImage(image);
-    XFlush(dpy_);
+    PutPixels(dpy_, icon.xwin, picture.data(), w, h);
 }
 
 void X11Tray::ReportMouse(const Key& key, Icon& icon, const XEvent& event) {
