@@ -10,13 +10,16 @@ function(zk3x_add_test name)
     # The property list is passed on word by word: an empty value or a
     # semicolon inside one would shift every name and value after it.
     set(properties ENVIRONMENT "ZK3X_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
-    if(T_LABELS)
-        list(APPEND properties LABELS ${T_LABELS})
-    endif()
     # Tests that put real windows on the shared X display take turns with
     # each other, so that one's pointer grab or window can't catch another's click.
+    # They carry the label real-display: only they may be run a second time
+    # (a click lost to a busy machine), every other test passes the first time.
     if(T_REAL_DISPLAY)
         list(APPEND properties RESOURCE_LOCK x11-display)
+        list(APPEND T_LABELS real-display)
+    endif()
+    if(T_LABELS)
+        list(APPEND properties LABELS ${T_LABELS})
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
 endfunction()

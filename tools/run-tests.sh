@@ -29,9 +29,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # must not meet on the one Xvfb screen.
 export ZK3X_UI=headless
 status=0
-# A test that fails is run once more before it counts: the real-window tests
-# drive a shared Xvfb with xdotool and can lose a click to a busy machine.
-# A test that fails twice fails the run.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 || status=$?
+# Every test passes the first time, but those that drive the shared Xvfb with
+# xdotool (label real-display): a click can be lost to a busy machine, so one
+# of them that fails is run once more before it counts.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -LE real-display || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -L real-display \
+    --repeat until-pass:2 || status=$?
 rm -rf "$scratch"
 exit $status
