@@ -22,9 +22,17 @@ zk3x::settings::Profile ServerProfile() {
     return profile;
 }
 
-// Byte settings and mutes are stored as their low byte, sign-extended.
-int StoredByte(DWORD value) {
+// Mutes and the signed byte settings (mic preamp, wave play) are stored as
+// their low byte, sign-extended.
+int StoredSignedByte(DWORD value) {
     return static_cast<signed char>(static_cast<BYTE>(value & 0xFF));
+}
+
+// The unsigned byte settings (mixer out, analog mono) are stored as their low
+// byte: 200 is 0xC8. Stores of an earlier form held them sign-extended
+// (0xFFFFFFC8); a restore takes the low byte of either.
+int StoredUnsignedByte(DWORD value) {
+    return static_cast<int>(value & 0xFF);
 }
 
 // Levels, sources, gains and the word settings are stored as their 32-bit pattern.
@@ -70,7 +78,7 @@ DWORD CDeviceManager::StoreMixerSettingsToRegistry() {
     for (const auto& line : tables->lineTable) {
         const std::string name = line.name;
         settings.Write("Level " + name, StoredWord(valueCache[kLevelBase + line.index].value));
-        settings.Write("Mute " + name, StoredByte(valueCache[kMuteBase + line.index].value));
+        settings.Write("Mute " + name, StoredSignedByte(valueCache[kMuteBase + line.index].value));
     }
     for (const auto& dest : tables->destTable)
         settings.Write(dest.name, StoredWord(valueCache[kSourceBase + dest.index].value));
@@ -78,15 +86,15 @@ DWORD CDeviceManager::StoreMixerSettingsToRegistry() {
         settings.Write(gain.name, StoredWord(valueCache[kGainBase + gain.index].value));
 
     if (familyId == family::kSorna50Rack)
-        settings.Write("SR50MicPreamp", StoredByte(micPreamp.value));
+        settings.Write("SR50MicPreamp", StoredSignedByte(micPreamp.value));
     if (IsRackFamily(familyId)) {
-        settings.Write("MixerOut", StoredByte(mixerOut.value));
-        settings.Write("WavePlay", StoredByte(wavePlay.value));
+        settings.Write("MixerOut", StoredUnsignedByte(mixerOut.value));
+        settings.Write("WavePlay", StoredSignedByte(wavePlay.value));
         settings.Write("ClockSource", StoredWord(clockSource.value));
         settings.Write("ClockSelect", StoredWord(externalClock.value));
     }
     if (IsZ12Family(familyId))
-        settings.Write("SR12AnalogMono", StoredByte(analogMono.value));
+        settings.Write("SR12AnalogMono", StoredUnsignedByte(analogMono.value));
     if (HasOut34Routing(familyId))
         settings.Write("SR12Out34Routing", StoredWord(out34Routing.value));
     return kSuccess;
@@ -123,7 +131,7 @@ DWORD CDeviceManager::RestoreMixerSettings() {
         SetMicPreamp(preamp);
     }
     if (IsRackFamily(familyId)) {
-        const DWORD out = settings.Read("MixerOut", 1);
+        const DWORD out = settings.Read("MixerOut", 1) & 0xFF;
         mixerOut.Put(static_cast<BYTE>(out));
         SetMixerOut(out);
         const DWORD play = settings.Read("WavePlay", 1);
@@ -138,7 +146,7 @@ DWORD CDeviceManager::RestoreMixerSettings() {
         SetExternalClock(select);
     }
     if (IsZ12Family(familyId)) {
-        const DWORD mono = settings.Read("SR12AnalogMono", 0);
+        const DWORD mono = settings.Read("SR12AnalogMono", 0) & 0xFF;
         analogMono.Put(static_cast<BYTE>(mono));
         SetAnalogMono(mono);
     }

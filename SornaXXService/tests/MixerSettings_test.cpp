@@ -130,11 +130,11 @@ TEST_F(MixerSettingsTest, AZk32StoresItsLevelsMutesDestinationsMonoAndRouting) {
     EXPECT_EQ(values["Level LineAnalogIn Left"], 0u);
 }
 
-TEST_F(MixerSettingsTest, BytesAreStoredSignExtendedAndLevelsAsTheirPattern) {
+TEST_F(MixerSettingsTest, SignedBytesAndMutesAreStoredSignExtendedAndLevelsAsTheirPattern) {
     auto rack = NamedUnit(2);
     rack->micPreamp.Put(0x80);
     rack->wavePlay.Put(0xFF);
-    rack->mixerOut.Put(0x01);
+    rack->mixerOut.Put(0xC8);
     rack->clockSource.Put(1);
     rack->externalClock.Put(1);
     rack->valueCache[CDeviceManager::kMuteBase + 0].Put(0x1FF);
@@ -144,11 +144,30 @@ TEST_F(MixerSettingsTest, BytesAreStoredSignExtendedAndLevelsAsTheirPattern) {
     EXPECT_EQ(values.size(), 14u + 14u + 5u);
     EXPECT_EQ(values["SR50MicPreamp"], 0xFFFFFF80u);
     EXPECT_EQ(values["WavePlay"], 0xFFFFFFFFu);
-    EXPECT_EQ(values["MixerOut"], 1u);
+    EXPECT_EQ(values["MixerOut"], 0xC8u) << "an unsigned byte keeps its value";
     EXPECT_EQ(values["ClockSource"], 1u);
     EXPECT_EQ(values["ClockSelect"], 1u);
     EXPECT_EQ(values["Mute LineIn1"], 0xFFFFFFFFu);
     EXPECT_EQ(values["Level LineMaster Right"], 0xFFFFFF9Cu);
+}
+
+TEST_F(MixerSettingsTest, UnsignedBytesStoredInTheOldSignExtendedFormRestoreTheSameState) {
+    struct Case {
+        DWORD familyId;
+        const char* name;
+        DWORD stored;
+    };
+    for (const Case& c : {Case{8, "SR12AnalogMono", 0xFFFFFFC8u}, Case{8, "SR12AnalogMono", 0xC8u},
+                          Case{3, "MixerOut", 0xFFFFFFC8u}, Case{3, "MixerOut", 0xC8u}}) {
+        ServerSettings().DeleteProfileSection("Settings");
+        ServerSettings().WriteProfileInt(kKey, c.name, static_cast<int>(c.stored));
+        auto unit = NamedUnit(c.familyId);
+        unit->RestoreMixerSettings();
+        const auto& cached = c.familyId == 8 ? unit->analogMono : unit->mixerOut;
+        EXPECT_EQ(cached.value, 0xC8u) << c.name << " stored as " << std::hex << c.stored;
+        unit->StoreMixerSettingsToRegistry();
+        EXPECT_EQ(SettingsValues(kKey)[c.name], 0xC8u) << c.name;
+    }
 }
 
 TEST_F(MixerSettingsTest, FamiliesWithoutTablesStoreNothing) {
