@@ -31,6 +31,7 @@ bool CFwaStaticDevice::Open() {
     if (device == INVALID_HANDLE_VALUE || device == nullptr)
         return false;
     currentRate = LoadSavedSampleRate();
+    rateKnown_ = true;
     device_ = device;
     return true;
 }
@@ -90,6 +91,7 @@ bool CFwaStaticDevice::GetSampleRate(DWORD& rate) {
         return false;
     rate = reply.words[1];
     currentRate = rate;
+    rateKnown_ = true;
     return true;
 }
 
@@ -100,6 +102,7 @@ bool CFwaStaticDevice::SetSampleRate(DWORD rate) {
     if (!Succeeded(IOCTL_FWA_SET_SAMPLE_RATE, &request, sizeof(request), nullptr, 0))
         return false;
     currentRate = rate;
+    rateKnown_ = true;
     return true;
 }
 

@@ -47,6 +47,11 @@ public:
     // The driver's sample rate as the server last knew it (Hz). Read by the
     // worker threads, so it is atomic; callers save it to the settings.
     std::atomic<DWORD> currentRate{kDefaultSampleRate};
+    // True once currentRate is the driver's: the device opened (the saved
+    // rate is what the driver was left at), or a read or a change of the rate
+    // succeeded. Until then currentRate is only the built-in default, which
+    // must never be saved over the rate the driver really runs.
+    bool RateKnown() const { return rateKnown_; }
     // True from the first successful HaltStreaming on; nothing clears it.
     std::atomic<bool> reconfigured{false};
 
@@ -58,4 +63,5 @@ private:
 
     std::atomic<HANDLE> device_{nullptr};
     std::atomic<DWORD> lastResult_{0};
+    std::atomic<bool> rateKnown_{false};
 };

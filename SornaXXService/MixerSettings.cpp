@@ -160,6 +160,9 @@ DWORD CDeviceManager::RestoreMixerSettings() {
 }
 
 void CSornaFWServiceApp::SaveSampleRate() {
+    // A run that never reached the driver knows no rate of its own.
+    if (!staticDevice.RateKnown())
+        return;
     ServerProfile().WriteProfileInt(kSettingsSection, kSampleRateValue,
                                     static_cast<int>(staticDevice.currentRate.load()));
 }

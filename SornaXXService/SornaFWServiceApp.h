@@ -13,8 +13,8 @@
 #include "SornaXXService/MainFrame.h"
 #include "platform/automation/local_server.h"
 #include "platform/automation/server_switches.h"
-#include "platform/settings/profile.h"
 #include "platform/base/win_types.h"
+#include "platform/settings/profile.h"
 
 #include <functional>
 #include <memory>

@@ -226,6 +226,15 @@ TEST_F(MixerSettingsTest, TwoUnitsStoreUnderTwoKeysWithTheRate) {
     EXPECT_EQ(SettingsValues("Settings")["CurrentSamplerate"], 48000u);
 }
 
+TEST_F(MixerSettingsTest, ARunWithoutTheDriversControlDeviceKeepsTheSavedRate) {
+    ServerSettings().WriteProfileInt("Settings", "CurrentSamplerate", 96000);
+    Sim().SetStaticDevicePresent(false);
+    ASSERT_EQ(StartWith("zk32:0001A2B3C4D5E6F7"), 1u);
+    app_->StoreAllSettings();
+    app_.reset();
+    EXPECT_EQ(SettingsValues("Settings")["CurrentSamplerate"], 96000u);
+}
+
 TEST_F(MixerSettingsTest, TheRateSavedAt96000IsTheNextStartsRate) {
     ASSERT_EQ(StartWith(""), 1u);
     ASSERT_TRUE(app_->staticDevice.SetSampleRate(96000));
