@@ -51,6 +51,9 @@ public:
     // Builds the list from the driver's units at start-up: 1 when it was
     // built (maybe empty), 0 on failure (the list stays empty).
     DWORD OpenDriver();
+    // True once start-up went as far as the unit list: from then on the run
+    // ends through ExitInstance, which stores and closes the units.
+    bool UnitListOpened() const { return unitListOpened; }
     // A unit that arrived: 1 when it was added with handle deviceCount + 1.
     DWORD OpenDriverByName(const char* path);
     // Stores, closes and drops the unit with exactly this path; always 1.
@@ -89,10 +92,11 @@ private:
 public:
     // --- The server program's start-up, message loop and exit
     //     (SornaFWServiceStartup.cpp). All on the main thread. ---
-    // Start-up in its fixed order: one copy only (the mutex "ZK3XService"),
-    // the automation class, the hidden main frame, the unit list, then the
-    // command line. FALSE ends the program at once, without the exit path,
-    // with exitCode as its status.
+    // Start-up in its fixed order: the command line (help and unknown
+    // arguments end here), one copy only (the mutex "ZK3XService"), the
+    // automation class, the hidden main frame, then registration or the
+    // unit list. FALSE ends the program with exitCode as its status; when
+    // the unit list was opened (UnitListOpened) through ExitInstance.
     BOOL InitInstance(int argc, const char* const* argv);
     // Calls are answered from here on (from the main thread's message loop).
     void StartServing();
@@ -109,4 +113,8 @@ public:
     std::unique_ptr<CMainFrame> mainFrame;
     zk3x::automation::ServerSwitches commandLine;
     int exitCode = 0;
+
+private:
+    void OpenUnitList();
+    bool unitListOpened = false;
 };

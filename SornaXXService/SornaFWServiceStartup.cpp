@@ -34,6 +34,19 @@ constexpr const char* kApplicationTitle = "SornaFWService";
 constexpr const char* kOleInitFailed =
     "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
 
+constexpr const char* kUsage =
+    "Usage: ZK3xService [switch]\n"
+    "The automation server of the ZK3x units. Clients start it on demand.\n"
+    "\n"
+    "  (none)         register the server, then serve until Terminate\n"
+    "  /Automation    started by a client's creation: serve until the last object goes\n"
+    "  /Embedding     the same, as the component system may start it\n"
+    "  /RegServer     register the server's class and type library, then end\n"
+    "  /UnregServer   remove the type library's registration, then end\n"
+    "  -h, --help     show this text\n"
+    "\n"
+    "Switches start with '/' or '-' and compare without regard to case.\n";
+
 std::filesystem::path OwnExecutable() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -46,6 +59,21 @@ std::filesystem::path OwnExecutable() {
 
 BOOL CSornaFWServiceApp::InitInstance(int argc, const char* const* argv) {
     exitCode = 1;
+
+    // The command line first: a start for help or with a switch it doesn't
+    // know ends before it touches anything.
+    commandLine = zk3x::automation::ParseServerSwitches(argc, argv);
+    if (commandLine.help) {
+        std::fputs(kUsage, stdout);
+        exitCode = 0;
+        return FALSE;
+    }
+    if (!commandLine.unknown.empty()) {
+        std::fprintf(stderr, "ZK3xService: unknown argument '%s' (see ZK3xService --help)\n",
+                     commandLine.unknown.c_str());
+        exitCode = 2;
+        return FALSE;
+    }
 
     // One server per user: a second copy ends before it touches anything.
     instanceMutex = CreateMutexA(nullptr, TRUE, kInstanceMutexName);
@@ -90,15 +118,17 @@ BOOL CSornaFWServiceApp::InitInstance(int argc, const char* const* argv) {
     if (!mainFrame->Create())
         return FALSE;
     mainFrame->RegisterDeviceChanges();
-    OpenDriver(); // an empty list still serves, and units may arrive later
 
-    commandLine = zk3x::automation::ParseServerSwitches(argc, argv);
     if (commandLine.StartedForObject()) {
         // Started by a client's creation: the release of the last object ends it.
+        OpenUnitList();
         templateServer->OnLastObjectReleased([] { PostQuitMessage(0); });
         StartServing();
         return TRUE;
     }
+    // Registering and unregistering need no unit: a start that only does
+    // that ends without opening one, so no unit is restored from the store
+    // and left without its settings being stored again.
     if (commandLine.unregisterServer) {
         zk3x::automation::UnregisterTypeLib(sfw::kTypeLibId, sfw::kTypeLibMajor,
                                             sfw::kTypeLibMinor);
@@ -113,8 +143,14 @@ BOOL CSornaFWServiceApp::InitInstance(int argc, const char* const* argv) {
         return FALSE;
     }
     // Started by the user: serves until Terminate, whatever objects come and go.
+    OpenUnitList();
     StartServing();
     return TRUE;
+}
+
+void CSornaFWServiceApp::OpenUnitList() {
+    unitListOpened = true;
+    OpenDriver(); // an empty list still serves, and units may arrive later
 }
 
 void CSornaFWServiceApp::StartServing() {

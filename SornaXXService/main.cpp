@@ -10,8 +10,12 @@ int main(int argc, char** argv) {
     // the server.
     std::signal(SIGPIPE, SIG_IGN);
     CSornaFWServiceApp app;
-    if (!app.InitInstance(argc, argv))
+    if (!app.InitInstance(argc, argv)) {
+        // A start that opened units leaves through the exit path too.
+        if (app.UnitListOpened())
+            return app.ExitInstance();
         return app.exitCode;
+    }
     app.Run();
     return app.ExitInstance();
 }

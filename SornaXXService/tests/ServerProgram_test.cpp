@@ -107,20 +107,31 @@ TEST_F(ServerProgramTest, EmbeddingStartWritesNoRegistrationAndEndsWithItsLastOb
     EXPECT_FALSE(KeyExists(kTypeLibKey));
 }
 
-TEST_F(ServerProgramTest, RegisterThenUnregisterRemovesOnlyTheTypeLibraryAfterTheUnitList) {
+TEST_F(ServerProgramTest, RegisterThenUnregisterRemovesOnlyTheTypeLibraryAndTouchesNoUnit) {
+    // Without the control device the unit list fails and says so: had either
+    // start opened the units, the log would show it.
+    scratch_.Set("ZK3X_SIM_STATIC", "0");
     ASSERT_EQ(Run("ZK3xService", {"/RegServer"}), 0);
     EXPECT_TRUE(KeyExists(kProgIdKey));
     EXPECT_TRUE(KeyExists(kTypeLibKey));
 
-    // Without the control device the unit list fails, and says so: proof
-    // that it was built before the command line was read.
-    scratch_.Set("ZK3X_SIM_STATIC", "0");
     ASSERT_EQ(Run("ZK3xService", {"/unregserver"}), 0);
     EXPECT_FALSE(KeyExists(kTypeLibKey));
     EXPECT_TRUE(KeyExists(kProgIdKey));
-    EXPECT_NE(Log().find("[CSornaFWServiceApp::OpenDriver], Unable to open static device instance"),
-              std::string::npos)
-        << Log();
+    EXPECT_EQ(Log().find("OpenDriver"), std::string::npos) << Log();
+    EXPECT_FALSE(KeyExists(kSettingsKey)) << "nothing was stored either";
+}
+
+TEST_F(ServerProgramTest, HelpPrintsTheSwitchesAndAnUnknownArgumentStartsNothing) {
+    for (const char* help : {"--help", "-h", "/?"}) {
+        std::string out;
+        EXPECT_EQ(Run("ZK3xService", {help}, &out), 0) << help;
+        EXPECT_NE(out.find("/UnregServer"), std::string::npos) << help << ": " << out;
+    }
+    for (const char* bad : {"/Bogus", "--automation", "stray"})
+        EXPECT_EQ(Run("ZK3xService", {bad}), 2) << bad;
+    EXPECT_FALSE(fs::exists(SocketPath())) << "no server was left serving";
+    EXPECT_FALSE(KeyExists(kProgIdKey)) << "nothing was registered";
 }
 
 TEST_F(ServerProgramTest, UserStartRegistersAndRunsUntilTerminateWhichWritesEverySetting) {

@@ -26,10 +26,19 @@ bool Is(std::string_view word, std::string_view name) {
 ServerSwitches ParseServerSwitches(std::span<const std::string_view> args) {
     ServerSwitches s;
     for (auto arg : args) {
-        if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-'))
+        if (arg == "--help") {
+            s.help = true;
             continue;
+        }
+        if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-')) {
+            if (s.unknown.empty())
+                s.unknown = arg;
+            continue;
+        }
         const auto word = arg.substr(1);
-        if (Is(word, "Automation"))
+        if (Is(word, "?") || Is(word, "h") || Is(word, "Help"))
+            s.help = true;
+        else if (Is(word, "Automation"))
             s.automation = true;
         else if (Is(word, "Embedding"))
             s.embedding = true;
@@ -37,6 +46,8 @@ ServerSwitches ParseServerSwitches(std::span<const std::string_view> args) {
             s.registerServer = true;
         else if (Is(word, "Unregserver") || Is(word, "Unregister"))
             s.unregisterServer = true;
+        else if (s.unknown.empty())
+            s.unknown = arg;
     }
     return s;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zk3x::automation {
@@ -16,6 +17,9 @@ struct ServerSwitches {
     bool embedding = false;
     bool registerServer = false;   // /Regserver or /Register
     bool unregisterServer = false; // /Unregserver or /Unregister
+    bool help = false;             // /?, -h, --help, /Help
+    // The first argument that is none of these, as given; empty when none.
+    std::string unknown;
 
     bool StartedForObject() const { return automation || embedding; }
 };

@@ -307,6 +307,21 @@ TEST(ServerSwitchesTest, RecognisesTheComponentSystemSwitches) {
     s = ParseServerSwitches(3, none);
     EXPECT_FALSE(s.StartedForObject());
     EXPECT_TRUE(s.registerServer);
+    EXPECT_EQ(s.unknown, "Automation") << "a word without its slash is no switch";
+
+    struct Case {
+        std::vector<std::string_view> args;
+        bool help;
+        std::string unknown;
+    };
+    for (const Case& c :
+         {Case{{"--help"}, true, ""}, Case{{"-h"}, true, ""}, Case{{"/?"}, true, ""},
+          Case{{"/Automation", "-Bogus", "/x"}, false, "-Bogus"},
+          Case{{"--automation"}, false, "--automation"}, Case{{}, false, ""}}) {
+        const auto parsed = ParseServerSwitches(c.args);
+        EXPECT_EQ(parsed.help, c.help) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(parsed.unknown, c.unknown) << (c.args.empty() ? "" : c.args[0]);
+    }
 }
 
 } // namespace
