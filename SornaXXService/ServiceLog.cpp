@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -97,15 +99,18 @@ void ServiceLog::Log(std::string_view label, std::string_view message, DWORD sys
         std::lock_guard guard(lock_);
         if (!enabled_ || fileName_.empty())
             return;
-        // Append mode: created when missing, content kept, every write at the end.
-        FILE* file = std::fopen(fileName_.c_str(), "a");
-        if (file == nullptr) {
+        // Append mode: created when missing (readable by the user only: the
+        // log names the user's units), content kept, every write at the end.
+        const int fd = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
             failure = errno;
             failedName = fileName_;
             report = fileError_;
         } else {
-            std::fwrite(line.data(), 1, line.size(), file); // a failed write is not reported
-            std::fclose(file);
+            // One write of the whole line, so lines of several processes don't
+            // interleave; a failed write is not reported.
+            [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+            ::close(fd);
         }
     }
     // Reported outside the lock: a message box may take its time, and the

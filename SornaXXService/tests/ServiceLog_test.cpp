@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -100,10 +101,13 @@ TEST_F(ServiceLogTest, AppendsOneLinePerCallAndKeepsTheFile) {
     log_.Log("B", "second", ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(lines_.size(), 2u);
     EXPECT_EQ(ReadFile(file), "earlier content\n" + lines_[0] + lines_[1]);
-    // Created when missing.
+    // Created when missing, for the user's eyes only.
     fs::remove(file);
+    const mode_t umask = ::umask(0);
     log_.Log("C", "third", 0);
+    ::umask(umask);
     EXPECT_EQ(ReadFile(file), lines_[2]);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ServiceLogTest, AFileThatCantBeOpenedIsReportedAndNothingWritten) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace zk3x::devices::testing {
 namespace {
@@ -305,6 +306,11 @@ TEST_F(SimulatorStart, UnitsFromTheEnvironmentTheSettingAndTheDefault) {
 }
 
 TEST(SimulatorState, TheHardwareOutlivesASimulatorInstance) {
+    const mode_t umask = ::umask(0);
+    struct RestoreUmask {
+        mode_t mask;
+        ~RestoreUmask() { ::umask(mask); }
+    } restore{umask};
     char pattern[] = "/tmp/zk3x-state-XXXXXX";
     const std::filesystem::path dir = ::mkdtemp(pattern);
     sim::Options options;
@@ -343,6 +349,9 @@ TEST(SimulatorState, TheHardwareOutlivesASimulatorInstance) {
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir))
         ++files;
     EXPECT_EQ(files, 1u);
+    EXPECT_EQ(std::filesystem::status(options.stateFile).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "only the user reads the hardware's state, whatever the umask";
 
     auto second = sim::Simulator::Create(options);
     EXPECT_EQ(second->Driver().sampleRate, 44100u);
