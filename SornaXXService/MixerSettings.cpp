@@ -8,6 +8,8 @@
 #include "platform/settings/profile.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,14 +50,21 @@ public:
     DWORD Read(const std::string& name, int defaultValue) const {
         return profile_.GetProfileInt(section_, name, defaultValue);
     }
-    // A value that can't be written is lost; nobody is told.
-    void Write(const std::string& name, int value) {
-        profile_.WriteProfileInt(section_, name, value);
+    // Values are gathered and written together by Commit, so that a unit's
+    // set is stored whole or not at all, even when the server is killed in
+    // the middle.
+    void Write(const std::string& name, int value) { pending_.emplace_back(name, value); }
+    // A set that can't be written is lost; nobody is told.
+    bool Commit() {
+        const bool written = profile_.WriteProfileInts(section_, pending_);
+        pending_.clear();
+        return written;
     }
 
 private:
     zk3x::settings::Profile profile_;
     std::string section_;
+    std::vector<std::pair<std::string, int>> pending_;
 };
 
 bool IsRackFamily(DWORD familyId) {
@@ -97,6 +106,7 @@ DWORD CDeviceManager::StoreMixerSettingsToRegistry() {
         settings.Write("SR12AnalogMono", StoredUnsignedByte(analogMono.value));
     if (HasOut34Routing(familyId))
         settings.Write("SR12Out34Routing", StoredWord(out34Routing.value));
+    settings.Commit();
     return kSuccess;
 }
 

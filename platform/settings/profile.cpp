@@ -1,6 +1,7 @@
 #include "platform/settings/profile.h"
 
 #include "platform/base/wide_string.h"
+#include "platform/settings/registry_store.h"
 
 #include <cstring>
 
@@ -70,6 +71,36 @@ UINT Profile::GetProfileInt(std::string_view section, std::string_view entry,
     if (r != kOk || type != REG_DWORD || size != sizeof(value))
         return static_cast<UINT>(defaultValue);
     return value;
+}
+
+bool Profile::WriteProfileInts(std::string_view section,
+                               std::span<const std::pair<std::string, int>> entries) {
+    const std::string path = AppPath();
+    if (path.empty() || section.empty())
+        return false;
+    if (entries.empty())
+        return true;
+    const std::string sectionPath = path + "\\" + std::string(section);
+    const LONG r = RegistryStore::Instance().Write([&](StoreTransaction& t) {
+        KeyId root = 0;
+        if (const LONG found = t.Root("HKEY_CURRENT_USER", root); found != kOk)
+            return found;
+        KeyId key = 0;
+        bool created = false;
+        if (const LONG made = t.CreateKey(root, sectionPath, key, created); made != kOk)
+            return made;
+        for (const auto& [name, value] : entries) {
+            const auto data = static_cast<DWORD>(value);
+            char bytes[sizeof data];
+            std::memcpy(bytes, &data, sizeof data);
+            if (const LONG set =
+                    t.SetValue(key, name, REG_DWORD, std::string_view(bytes, sizeof bytes));
+                set != kOk)
+                return set;
+        }
+        return kOk;
+    });
+    return r == kOk;
 }
 
 UINT Profile::GetProfileInt(std::wstring_view section, std::wstring_view entry,

@@ -15,8 +15,10 @@
 #include "platform/settings/reg_key.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zk3x::settings {
 
@@ -37,6 +39,11 @@ public:
     UINT GetProfileInt(std::wstring_view section, std::wstring_view entry, int defaultValue) const;
     bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
     bool WriteProfileInt(std::wstring_view section, std::wstring_view entry, int value);
+
+    // Writes every entry into the section in one transaction: after a crash
+    // or a failure the section holds either all of them or what it held before.
+    bool WriteProfileInts(std::string_view section,
+                          std::span<const std::pair<std::string, int>> entries);
 
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {}) const;

@@ -1,3 +1,4 @@
+#include "platform/settings/profile.h"
 #include "platform/settings/reg_key.h"
 #include "platform/settings/registry.h"
 #include "platform/settings/tests/scratch_config.h"
@@ -135,6 +136,44 @@ TEST_F(RegistryStoreTest, WriterKilledMidWriteLeavesEveryCommittedValue) {
     EXPECT_EQ(RegSetValueExA(key.Get(), "After", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
                              sizeof(one)),
               kOk);
+}
+
+TEST_F(RegistryStoreTest, ASetWrittenInOneGoIsWholeWhereverTheWriterIsKilled) {
+    for (int round = 0; round < 12; ++round) {
+        int out = -1;
+        const pid_t writer = StartWriter({"sets", "Unit"}, &out);
+        ASSERT_GT(writer, 0);
+        FILE* lines = ::fdopen(out, "r");
+        ASSERT_NE(lines, nullptr);
+        // Killed after a different number of sets each round, so the kill
+        // lands at another point of a set's writing.
+        int index = -1;
+        for (int seen = 0; seen < 3 + round && std::fscanf(lines, "%d", &index) == 1; ++seen) {
+        }
+        ::usleep(static_cast<useconds_t>(round * 150));
+        ::kill(writer, SIGKILL);
+        int last = index;
+        while (std::fscanf(lines, "%d", &index) == 1)
+            last = index;
+        std::fclose(lines);
+        EXPECT_EQ(ExitStatus(writer), 128 + SIGKILL);
+
+        zk3x::settings::Profile profile("Sets");
+        profile.SetRegistryKey("Test");
+        const UINT first = profile.GetProfileInt("Unit", "S0", -1);
+        EXPECT_GE(static_cast<int>(first), last) << "a committed set is never lost";
+        for (int v = 1; v < 40; ++v)
+            ASSERT_EQ(profile.GetProfileInt("Unit", "S" + std::to_string(v), -1), first)
+                << "round " << round << ": S" << v << " belongs to another set than S0";
+    }
+}
+
+TEST_F(RegistryStoreTest, AnEmptySetWritesNothing) {
+    zk3x::settings::Profile profile("Sets");
+    profile.SetRegistryKey("Test");
+    EXPECT_TRUE(profile.WriteProfileInts("Empty", {}));
+    RegKey key;
+    EXPECT_NE(key.Open(HKEY_CURRENT_USER, "Software\\Test\\Sets\\Empty", KEY_READ), kOk);
 }
 
 TEST_F(RegistryStoreTest, UnusableStoreIsReportedOnceAndLeftUntouched) {

@@ -5,11 +5,18 @@
 //   registry_writer forever KEY
 //       writes V<i> = 16 KiB of the byte i % 256 (REG_BINARY) for i = 0, 1, ...
 //       and prints i on stdout after each write has been committed.
+//   registry_writer sets SECTION
+//       writes 40 values S0..S39 = i into the profile section SECTION of
+//       company "Test", application "Sets", all in one WriteProfileInts, for
+//       i = 0, 1, ..., and prints i after each set has been committed.
+#include "platform/settings/profile.h"
 #include "platform/settings/reg_key.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +59,22 @@ int Forever(const char* path) {
     }
 }
 
+int Sets(const char* section) {
+    zk3x::settings::Profile profile("Sets");
+    profile.SetRegistryKey("Test");
+    std::vector<std::pair<std::string, int>> set;
+    for (int v = 0; v < 40; ++v)
+        set.emplace_back("S" + std::to_string(v), 0);
+    for (int i = 0;; ++i) {
+        for (auto& entry : set)
+            entry.second = i;
+        if (!profile.WriteProfileInts(section, set))
+            return 1;
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +83,9 @@ int main(int argc, char** argv) {
         return Values(argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "forever" && argc == 3)
         return Forever(argv[2]);
-    std::fprintf(stderr, "usage: registry_writer values KEY PREFIX COUNT | forever KEY\n");
+    if (mode == "sets" && argc == 3)
+        return Sets(argv[2]);
+    std::fprintf(stderr,
+                 "usage: registry_writer values KEY PREFIX COUNT | forever KEY | sets SECTION\n");
     return 2;
 }
