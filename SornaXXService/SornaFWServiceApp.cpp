@@ -172,10 +172,16 @@ void CSornaFWServiceApp::FollowExternalRate(DWORD rate) {
     Notify(kStreamFormatChanged, 0, driverRate);
 }
 
-void CSornaFWServiceApp::SetNotificationSink(NotificationSink sink) {
+void CSornaFWServiceApp::SetNotificationSink(NotificationSink sink, std::function<void()> drain) {
     auto shared = sink ? std::make_shared<const NotificationSink>(std::move(sink)) : nullptr;
     std::lock_guard guard(sinkLock_);
     sink_ = std::move(shared);
+    drain_ = std::move(drain);
+}
+
+void CSornaFWServiceApp::DrainNotifications() {
+    if (drain_)
+        drain_();
 }
 
 void CSornaFWServiceApp::Notify(DWORD kind, DWORD device, DWORD value) {

@@ -77,8 +77,13 @@ public:
     void FollowExternalRate(DWORD rate);
 
     // --- Notifications to the clients. ---
-    void SetNotificationSink(NotificationSink sink);
+    // `drain` waits until the sink's notifications have reached the clients
+    // that answer (DrainNotifications); none when the sink delivers at once.
+    void SetNotificationSink(NotificationSink sink, std::function<void()> drain = {});
     void Notify(DWORD kind, DWORD device, DWORD value);
+    // Waits, bounded by the clients' time-out, until every client that
+    // answers has had every notification made so far. Main thread.
+    void DrainNotifications();
 
     std::vector<std::unique_ptr<CDeviceManager>> devices;
     DWORD deviceCount = 0;
@@ -88,6 +93,7 @@ private:
     CSornaFWServiceApp* previous_ = nullptr;
     std::mutex sinkLock_;
     std::shared_ptr<const NotificationSink> sink_; // guarded by sinkLock_
+    std::function<void()> drain_;                  // main thread
 
 public:
     // --- The server program's start-up, message loop and exit

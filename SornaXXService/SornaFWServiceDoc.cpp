@@ -222,6 +222,10 @@ void CSornaFWServiceDoc::Terminate() {
     // Every client hears of the end before the loop stops; the exit path
     // then writes the settings and closes the units.
     app_.Notify(sfw::Notify::DeviceList, 0, sfw::Notify::kServerTerminating);
+    // Clients are told on threads of their own; the call is answered once
+    // every client that answers has heard it (bounded: one that hangs is
+    // not waited for past its time-out).
+    app_.DrainNotifications();
     PostQuitMessage(0);
 }
 

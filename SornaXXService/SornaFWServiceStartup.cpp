@@ -18,6 +18,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/signal_post.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -103,16 +104,27 @@ BOOL CSornaFWServiceApp::InitInstance(int argc, const char* const* argv) {
     profile.SetApplicationName(kApplicationTitle);
     profile.SetRegistryKey(kCompanyKey);
     ServerLog().ConfigureFromSettings(profile);
-    zk3x::automation::SetLogSink(
-        [](std::string_view line) { ServerLog().Log("CSornaFWServiceApp::Automation", line); });
+    // Lines of the automation layer go to the server's log under the
+    // operation they come from: the clients' notifications are Notify's.
+    zk3x::automation::SetLogSink([](zk3x::automation::LogTopic topic, std::string_view line) {
+        ServerLog().Log(topic == zk3x::automation::LogTopic::Notifications
+                            ? "CSornaFWServiceApp::Notify"
+                            : "CSornaFWServiceApp::Automation",
+                        line);
+    });
 
     // Class registration: the socket may be bound now; no call is answered
     // before the message loop runs, after the unit list exists.
     if (templateServer->Listen() != zk3x::automation::ListenOutcome::Listening)
         return FALSE;
-    SetNotificationSink([server = templateServer.get()](DWORD kind, DWORD device, DWORD value) {
-        server->NotifyAll(kind, device, value);
-    });
+    SetNotificationSink(
+        [server = templateServer.get()](DWORD kind, DWORD device, DWORD value) {
+            server->NotifyAll(kind, device, value);
+        },
+        [server = templateServer.get()] {
+            server->DrainNotifications(
+                std::chrono::milliseconds(zk3x::automation::kNotificationTimeoutMs));
+        });
 
     mainFrame = std::make_unique<CMainFrame>(*this);
     if (!mainFrame->Create())
@@ -173,6 +185,9 @@ int CSornaFWServiceApp::ExitInstance() {
         CloseHandle(instanceMutex);
         instanceMutex = nullptr;
     }
+    // The last notifications (a Terminate's, a unit's removal) reach every
+    // client that answers before the connections go.
+    DrainNotifications();
     if (templateServer)
         templateServer->Shutdown();
     StoreAllSettings();

@@ -59,9 +59,12 @@ protected:
         server_ = std::make_unique<automation::LocalServer>(
             sfw::kClsid, [this] { return std::make_unique<CSornaFWServiceDoc>(*app_); });
         ASSERT_EQ(server_->Listen(), automation::ListenOutcome::Listening);
-        app_->SetNotificationSink([this](DWORD kind, DWORD device, DWORD value) {
-            server_->NotifyAll(kind, device, value);
-        });
+        app_->SetNotificationSink([this](DWORD kind, DWORD device,
+                                         DWORD value) { server_->NotifyAll(kind, device, value); },
+                                  [this] {
+                                      server_->DrainNotifications(std::chrono::milliseconds(
+                                          automation::kNotificationTimeoutMs));
+                                  });
         std::promise<DWORD> started;
         loopEnded_ = false;
         thread_ = std::thread([this, &started] {

@@ -293,31 +293,34 @@ void PumpBriefly() {
     }
 }
 
-TEST_F(AutomationServerTest, ClientKilledWhileBeingToldHoldsUpNoOne) {
+TEST_F(AutomationServerTest, AClientHangingInItsHandlerHoldsUpNoOtherClientNorCall) {
     StartServer();
-    // The hanging client is created first, so it is told first.
+    // The hanging client is created first: it would be told first.
     HangingClient hanging;
     ASSERT_TRUE(hanging.Start()) << "the client process did not register";
     Client& other = Connect();
     other.Register();
     ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -10));
-    // The server's worker now waits for the hanging client.
     ASSERT_TRUE(hanging.IsBeingTold());
-    PumpBriefly();
-    EXPECT_TRUE(other.notes.empty()) << "told before the client in front of it";
-    hanging.Kill();
+    // The other client hears it while the first still hangs, and calls are
+    // answered meanwhile.
     EXPECT_TRUE(PumpUntil([&] { return !other.notes.empty(); }));
     EXPECT_EQ(other.notes, (std::vector<Note>{{3, 1, 0}}));
     EXPECT_EQ(other.driver.Call<std::uint32_t>(id::GetNumDevices), 1u);
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 13, -11));
+    EXPECT_TRUE(PumpUntil([&] { return other.notes.size() == 2; }));
+    hanging.Kill();
+    EXPECT_EQ(other.driver.Call<std::uint32_t>(id::GetNumDevices), 1u);
 }
 
-TEST_F(AutomationServerTest, ClientThatDoesNotAnswerIsSkippedAfterTenSecondsAndLogged) {
+TEST_F(AutomationServerTest, AClientThatDoesNotAnswerForTenSecondsIsDroppedOnceAndToldAgainLater) {
     StartServer();
     std::vector<std::string> lines;
     std::mutex linesLock;
-    automation::SetLogSink([&](std::string_view line) {
+    automation::SetLogSink([&](automation::LogTopic topic, std::string_view line) {
         std::lock_guard guard(linesLock);
-        lines.emplace_back(line);
+        if (topic == automation::LogTopic::Notifications)
+            lines.emplace_back(line);
     });
     HangingClient hanging;
     ASSERT_TRUE(hanging.Start()) << "the client process did not register";
@@ -325,16 +328,26 @@ TEST_F(AutomationServerTest, ClientThatDoesNotAnswerIsSkippedAfterTenSecondsAndL
     other.Register();
     ASSERT_TRUE(Sim().PanelLevel(kUnitId, 12, -10));
     ASSERT_TRUE(hanging.IsBeingTold());
+    // Two more while it hangs: queued for it, told to the other at once.
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 13, -10));
+    ASSERT_TRUE(Sim().PanelLevel(kUnitId, 14, -10));
+    EXPECT_TRUE(PumpUntil([&] { return other.notes.size() == 3; }));
     clock_.Advance(std::chrono::milliseconds(9900));
     PumpBriefly();
-    EXPECT_TRUE(other.notes.empty()) << "skipped before its ten seconds";
+    {
+        std::lock_guard guard(linesLock);
+        EXPECT_TRUE(lines.empty()) << "dropped before its ten seconds";
+    }
     clock_.Advance(std::chrono::milliseconds(200));
-    EXPECT_TRUE(PumpUntil([&] { return !other.notes.empty(); }));
-    EXPECT_EQ(other.notes, (std::vector<Note>{{3, 1, 0}}));
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard guard(linesLock);
+        return !lines.empty();
+    }));
     automation::SetLogSink(nullptr);
     std::lock_guard guard(linesLock);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("skipped"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("no answer, 2 queued notifications dropped"), std::string::npos)
+        << lines[0];
 }
 
 } // namespace

@@ -13,22 +13,39 @@ std::mutex& SinkLock() {
     return lock;
 }
 
-LogSink& Sink() {
-    static LogSink sink;
+TopicLogSink& Sink() {
+    static TopicLogSink sink;
     return sink;
 }
 
 } // namespace
 
-void SetLogSink(LogSink sink) {
+void SetLogSink(TopicLogSink sink) {
     std::lock_guard guard(SinkLock());
     Sink() = std::move(sink);
 }
 
+void SetLogSink(std::nullptr_t) {
+    SetLogSink(TopicLogSink());
+}
+
+void SetLogSink(LogSink sink) {
+    if (!sink) {
+        SetLogSink(TopicLogSink());
+        return;
+    }
+    SetLogSink(
+        TopicLogSink([sink = std::move(sink)](LogTopic, std::string_view line) { sink(line); }));
+}
+
 void Log(std::string_view line) {
+    Log(LogTopic::Connections, line);
+}
+
+void Log(LogTopic topic, std::string_view line) {
     std::lock_guard guard(SinkLock());
     if (Sink()) {
-        Sink()(line);
+        Sink()(topic, line);
         return;
     }
     std::string text = "zk3x automation: ";

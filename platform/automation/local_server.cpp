@@ -27,7 +27,9 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 
 LocalServer::LocalServer(const CLSID& clsid, ObjectFactory factory)
     : clsid_(clsid), factory_(std::move(factory)), socketPath_(ServerSocketPath(clsid)),
-      epoll_(::epoll_create1(EPOLL_CLOEXEC)), sender_(WindowNotificationSender()) {}
+      epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    notifications_.SetSender(WindowNotificationSender());
+}
 
 LocalServer::~LocalServer() {
     Shutdown();
@@ -279,6 +281,14 @@ void LocalServer::Drop(int fd) {
     {
         std::lock_guard guard(objectsLock_);
         std::erase(objects_, object.get());
+        // The window's queue goes with its last object.
+        if (const DWORD window = object->NotifyWindow(); window != 0) {
+            bool stillUsed = false;
+            for (const auto* other : objects_)
+                stillUsed = stillUsed || other->NotifyWindow() == window;
+            if (!stillUsed)
+                notifications_.Forget(window);
+        }
     }
     object.reset();
 }
@@ -289,32 +299,25 @@ std::size_t LocalServer::ObjectCount() const {
 }
 
 void LocalServer::SetNotificationSender(NotificationSender sender) {
-    std::lock_guard guard(objectsLock_);
-    sender_ = std::move(sender);
+    notifications_.SetSender(std::move(sender));
 }
 
 void LocalServer::NotifyAll(DWORD kind, DWORD device, DWORD value) const {
-    // The walk takes the windows under the lock and sends outside it: a
-    // client that takes its time must not hold up the main thread's
-    // creations and releases.
-    std::vector<DWORD> windows;
-    NotificationSender sender;
-    {
-        std::lock_guard guard(objectsLock_);
-        for (const auto* object : objects_)
-            if (DWORD w = object->NotifyWindow(); w != 0)
-                windows.push_back(w);
-        sender = sender_;
-    }
-    if (!sender)
-        return;
-    std::uint8_t payload[8];
+    NotificationQueues::Payload payload;
     for (int i = 0; i < 4; ++i) {
         payload[i] = static_cast<std::uint8_t>(device >> (8 * i));
         payload[4 + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
-    for (DWORD w : windows)
-        sender(w, kind, std::span<const std::uint8_t, 8>(payload));
+    // Posted under the lock, so that two notifications reach every window
+    // in the order they were made, whichever threads made them.
+    std::lock_guard guard(objectsLock_);
+    for (const auto* object : objects_)
+        if (DWORD w = object->NotifyWindow(); w != 0)
+            notifications_.Post(w, kind, payload);
+}
+
+bool LocalServer::DrainNotifications(std::chrono::milliseconds bound) const {
+    return notifications_.Drain(bound);
 }
 
 void LocalServer::Shutdown() {

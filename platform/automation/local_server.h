@@ -10,10 +10,12 @@
 #pragma once
 
 #include "platform/automation/automation_object.h"
+#include "platform/automation/notification_queues.h"
 #include "platform/automation/unique_fd.h"
 #include "platform/automation/unix_socket.h"
 #include "platform/automation/wire_protocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,13 +31,9 @@ class EventLoop;
 
 namespace zk3x::automation {
 
-// Delivers one notification to a client window: kind, 8-byte payload
-// {device, value}. False when the window could not be reached.
-using NotificationSender =
-    std::function<bool(DWORD window, DWORD kind, std::span<const std::uint8_t, 8> payload)>;
-
 // Sends WM_COPYDATA through the window core; a client that has not handled
-// it within the time-out is skipped (and logged).
+// it within the time-out is skipped (and its queue dropped, see
+// NotificationQueues).
 inline constexpr UINT kNotificationTimeoutMs = 10000;
 NotificationSender WindowNotificationSender(UINT timeoutMs = kNotificationTimeoutMs);
 
@@ -70,11 +68,15 @@ public:
         lastReleased_ = std::move(callback);
     }
 
-    // Sends the notification to the window of every object that has one, in
-    // the order the objects were created; a window that fails or times out
-    // is skipped. Any thread; blocks while the windows handle it.
+    // Queues the notification for the window of every object that has one;
+    // each window is told in the order of the notifications, on a thread of
+    // its own, so a client that hangs delays only itself. Any thread; never
+    // waits for a client.
     void NotifyAll(DWORD kind, DWORD device, DWORD value) const;
     void SetNotificationSender(NotificationSender sender);
+    // Waits, at most `bound`, until every window that answers has been told
+    // everything notified so far (the server's last words at its end).
+    bool DrainNotifications(std::chrono::milliseconds bound) const;
 
     // Drops every connection and object, stops listening and removes the
     // socket. The destructor does it too.
@@ -117,7 +119,7 @@ private:
     // Live objects in creation order; NotifyAll walks it from other threads.
     mutable std::mutex objectsLock_;
     std::vector<const AutomationObject*> objects_;
-    NotificationSender sender_;
+    mutable NotificationQueues notifications_;
 };
 
 } // namespace zk3x::automation

@@ -1,13 +1,10 @@
 // Notifications go to client windows through the window core's cross-process
 // send: WM_COPYDATA with the kind as wParam and as the block's dwData.
-#include "platform/automation/automation_log.h"
 #include "platform/automation/local_server.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_messages.h"
-
-#include <string>
 
 namespace zk3x::automation {
 NotificationSender WindowNotificationSender(UINT timeoutMs) {
@@ -21,13 +18,8 @@ NotificationSender WindowNotificationSender(UINT timeoutMs) {
         SetLastError(0);
         if (SendMessageTimeoutA(hwnd, WM_COPYDATA, kind, reinterpret_cast<LPARAM>(&data),
                                 SMTO_NORMAL, timeoutMs, &result) != 0)
-            return true;
-        const DWORD error = GetLastError();
-        Log("notification " + std::to_string(kind) + " to window " + std::to_string(window) +
-            (error == ERROR_TIMEOUT
-                 ? " skipped: no answer within " + std::to_string(timeoutMs) + " ms"
-                 : " failed (error " + std::to_string(error) + ")"));
-        return false;
+            return SendOutcome::Delivered;
+        return GetLastError() == ERROR_TIMEOUT ? SendOutcome::NoAnswer : SendOutcome::Gone;
     };
 }
 

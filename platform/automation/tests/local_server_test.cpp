@@ -7,9 +7,11 @@
 #include "platform/automation/wire_protocol.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -293,26 +295,26 @@ TEST_F(LocalServerTest, PeersOfAnotherUserAreRefused) {
     EXPECT_NE(lines[0].find("uid 65534"), std::string::npos) << lines[0];
 }
 
-TEST_F(LocalServerTest, NotificationsGoToRegisteredWindowsInCreationOrder) {
+TEST_F(LocalServerTest, NotificationsReachEveryRegisteredWindowEachInItsOwnOrder) {
     struct Sent {
-        DWORD window, kind;
+        DWORD kind;
         std::vector<std::uint8_t> payload;
     };
     std::mutex lock;
-    std::vector<Sent> sent;
+    std::map<DWORD, std::vector<Sent>> sent;
     ServerThread server;
     server.Server().SetNotificationSender(
         [&](DWORD w, DWORD k, std::span<const std::uint8_t, 8> p) {
             std::lock_guard guard(lock);
-            sent.push_back({w, k, {p.begin(), p.end()}});
-            return w != 300; // an unreachable window doesn't stop the others
+            sent[w].push_back({k, {p.begin(), p.end()}});
+            // A window that is gone doesn't stop the others.
+            return w == 300 ? SendOutcome::Gone : SendOutcome::Delivered;
         });
     DispatchDriver a, none, c, d;
     ASSERT_TRUE(a.CreateDispatch(kTestClsid));
     ASSERT_TRUE(none.CreateDispatch(kTestClsid));
     ASSERT_TRUE(c.CreateDispatch(kTestClsid));
     ASSERT_TRUE(d.CreateDispatch(kTestClsid));
-    // Registered out of order; the walk follows creation.
     d.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{400});
     c.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{300});
     a.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{100});
@@ -320,15 +322,72 @@ TEST_F(LocalServerTest, NotificationsGoToRegisteredWindowsInCreationOrder) {
     d.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{0}); // stops them
     a.Call(dispid::FireHere, std::uint32_t{7}, std::uint32_t{0x01020304},
            std::uint32_t{0xFFFFFFFF});
+    ASSERT_TRUE(server.Server().DrainNotifications(3000ms));
     std::lock_guard guard(lock);
-    ASSERT_EQ(sent.size(), 5u);
-    const DWORD windows[] = {100, 300, 400, 100, 300};
-    for (std::size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(sent[i].window, windows[i]) << i;
-    EXPECT_EQ(sent[0].kind, 5u);
-    EXPECT_EQ(sent[0].payload, (std::vector<std::uint8_t>{0, 0, 0, 0, 0x80, 0xBB, 0, 0}));
-    EXPECT_EQ(sent[3].kind, 7u);
-    EXPECT_EQ(sent[3].payload, (std::vector<std::uint8_t>{4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_EQ(sent[100].size(), 2u);
+    EXPECT_EQ(sent[100][0].kind, 5u);
+    EXPECT_EQ(sent[100][0].payload, (std::vector<std::uint8_t>{0, 0, 0, 0, 0x80, 0xBB, 0, 0}));
+    EXPECT_EQ(sent[100][1].kind, 7u);
+    EXPECT_EQ(sent[100][1].payload,
+              (std::vector<std::uint8_t>{4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(sent[300].size(), 1u) << "a window that is gone is told nothing more";
+    ASSERT_EQ(sent[400].size(), 1u);
+    EXPECT_EQ(sent[400][0].kind, 5u);
+}
+
+TEST_F(LocalServerTest, AWindowThatDoesNotAnswerHoldsUpOnlyItself) {
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> quickSends{0};
+    std::atomic<int> slowSends{0};
+    std::vector<std::string> lines;
+    SetLogSink([&](LogTopic topic, std::string_view line) {
+        std::lock_guard guard(lock);
+        if (topic == LogTopic::Notifications)
+            lines.emplace_back(line);
+    });
+    ServerThread server;
+    server.Server().SetNotificationSender([&](DWORD w, DWORD, std::span<const std::uint8_t, 8>) {
+        if (w != 1) {
+            ++quickSends;
+            return SendOutcome::Delivered;
+        }
+        ++slowSends;
+        std::unique_lock guard(lock);
+        released.wait(guard, [&] { return release; });
+        return SendOutcome::NoAnswer; // as after its time-out
+    });
+    DispatchDriver hung, quick;
+    ASSERT_TRUE(hung.CreateDispatch(kTestClsid));
+    ASSERT_TRUE(quick.CreateDispatch(kTestClsid));
+    hung.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{1});
+    quick.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{2});
+    for (std::uint32_t i = 0; i < 5; ++i)
+        quick.Call(dispid::Fire, std::uint32_t{3}, std::uint32_t{1}, i);
+    // The other client hears all five, and calls are answered, while the
+    // first one still hangs in its first notification.
+    EXPECT_TRUE(Eventually([&] { return quickSends == 5; }));
+    EXPECT_EQ(quick.Call<std::int32_t>(dispid::Add, std::int32_t{1}, std::int32_t{2}), 3);
+    EXPECT_EQ(slowSends, 1);
+    EXPECT_FALSE(server.Server().DrainNotifications(0ms)) << "a send still runs";
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    // Its four queued notifications were dropped, once logged; a later one
+    // is tried again.
+    EXPECT_TRUE(server.Server().DrainNotifications(3000ms));
+    EXPECT_EQ(slowSends, 1);
+    quick.Call(dispid::Fire, std::uint32_t{3}, std::uint32_t{1}, std::uint32_t{9});
+    EXPECT_TRUE(Eventually([&] { return slowSends == 2; }));
+    EXPECT_TRUE(server.Server().DrainNotifications(3000ms));
+    SetLogSink(nullptr);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(lines.size(), 1u) << "logged once, not for every notification";
+    EXPECT_NE(lines[0].find("no answer, 4 queued notifications dropped"), std::string::npos)
+        << lines[0];
 }
 
 TEST_F(LocalServerTest, WorkersNotifyWhileClientsComeAndGo) {
@@ -336,7 +395,7 @@ TEST_F(LocalServerTest, WorkersNotifyWhileClientsComeAndGo) {
     ServerThread server;
     server.Server().SetNotificationSender([&](DWORD, DWORD, std::span<const std::uint8_t, 8>) {
         sends++;
-        return true;
+        return SendOutcome::Delivered;
     });
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;

@@ -233,8 +233,9 @@ TEST_F(NotificationTest, TerminateTellsEveryClientBeforeTheServerEnds) {
     a.Call(dispid::Terminate);
     const auto got = Notes();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].hwnd, wa); // creation order
-    EXPECT_EQ(got[1].hwnd, wb);
+    // Each client is told on its own, in no order among them.
+    EXPECT_TRUE((got[0].hwnd == wa && got[1].hwnd == wb) ||
+                (got[0].hwnd == wb && got[1].hwnd == wa));
     for (const auto& n : got) {
         EXPECT_EQ(n.kind, 0u);
         EXPECT_EQ(n.device, 0u);

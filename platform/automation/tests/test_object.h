@@ -52,15 +52,20 @@ public:
                 server_.NotifyAll(a, b, c);
             });
             worker.join();
+            // Answered once every client that answers has it, so a test
+            // sees its notifications before the call returns.
+            server_.DrainNotifications(std::chrono::milliseconds(kNotificationTimeoutMs));
             return {};
         }
         case dispid::FireHere:
             server_.NotifyAll(args[0].AsUI4(), args[1].AsUI4(), args[2].AsUI4());
+            server_.DrainNotifications(std::chrono::milliseconds(kNotificationTimeoutMs));
             return {};
         case dispid::Crash:
             ::_exit(3);
         case dispid::Terminate:
             server_.NotifyAll(0, 0, 4);
+            server_.DrainNotifications(std::chrono::milliseconds(kNotificationTimeoutMs));
             if (terminate_)
                 terminate_();
             return {};
