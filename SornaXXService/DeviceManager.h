@@ -128,6 +128,9 @@ public:
     // The path it was opened with; it names the unit's uniqueId, family and removal.
     std::string devicePath;
     std::string uniqueId;
+    // Set when a cached setting changed after the last store; the server
+    // stores the unit's set shortly after (CSornaFWServiceApp::SettingsChanged).
+    std::atomic<bool> settingsChanged{false};
     // 1-based position in the server's list; renumbered on the main thread
     // while the worker reads it.
     std::atomic<DWORD> handle{0};

@@ -5,6 +5,8 @@
 #include "SornaXXService/SornaFWServiceApp.h"
 #include "platform/devices/device_notification.h"
 #include "platform/devices/fwa_driver.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/timer.h"
 
 #include <cctype>
 #include <cstddef>
@@ -116,9 +118,33 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
     return TRUE;
 }
 
+namespace {
+constexpr UINT_PTR kStoreTimer = 1;
+constexpr UINT kScheduleStoreMessage = WM_APP + 1;
+} // namespace
+
+void CMainFrame::ScheduleSettingsStore(UINT delayMs) {
+    if (hwnd_)
+        SetTimer(hwnd_, kStoreTimer, delayMs, nullptr);
+}
+
+void CMainFrame::PostScheduleSettingsStore() {
+    if (hwnd_)
+        PostMessageA(hwnd_, kScheduleStoreMessage, 0, 0);
+}
+
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DEVICECHANGE)
         return OnDeviceChange(wParam, lParam);
+    if (message == kScheduleStoreMessage) {
+        ScheduleSettingsStore(CSornaFWServiceApp::kSettingsStoreDelayMs);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kStoreTimer) {
+        KillTimer(hwnd_, kStoreTimer);
+        app_.StoreChangedSettings();
+        return 0;
+    }
     return Default(message, wParam, lParam);
 }
 

@@ -34,6 +34,12 @@ public:
     // remove-complete go to the default procedure.
     virtual LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
+    // (Re)starts the timer after which the changed units' settings are
+    // stored: each change moves it on. Main thread.
+    void ScheduleSettingsStore(UINT delayMs);
+    // The same from any thread, through the frame's queue.
+    void PostScheduleSettingsStore();
+
 protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,10 +3,13 @@
 // cache goes to the registry when the unit leaves or the server ends; the
 // registry goes back to the unit at every synchronisation.
 #include "SornaXXService/DeviceManager.h"
+#include "SornaXXService/ServiceLog.h"
 #include "SornaXXService/SornaFWServiceApp.h"
 #include "platform/base/clock.h"
 #include "platform/settings/profile.h"
+#include "platform/settings/registry_store.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,10 +58,14 @@ public:
     // the middle.
     void Write(const std::string& name, int value) { pending_.emplace_back(name, value); }
     // A set that can't be written is lost; nobody is told.
-    bool Commit() {
-        const bool written = profile_.WriteProfileInts(section_, pending_);
+    // Through the server's writer when there is a server: it never waits
+    // for a locked store and keeps the set until it can be written.
+    void Commit(const char* label) {
+        if (CSornaFWServiceApp* app = CSornaFWServiceApp::Current())
+            app->SettingsWriter().Write(label, section_, pending_);
+        else
+            profile_.WriteProfileInts(section_, pending_);
         pending_.clear();
-        return written;
     }
 
 private:
@@ -106,11 +113,34 @@ DWORD CDeviceManager::StoreMixerSettingsToRegistry() {
         settings.Write("SR12AnalogMono", StoredUnsignedByte(analogMono.value));
     if (HasOut34Routing(familyId))
         settings.Write("SR12Out34Routing", StoredWord(out34Routing.value));
-    settings.Commit();
+    settings.Commit("CDeviceManager::StoreMixerSettingsToRegistry");
     return kSuccess;
 }
 
+namespace {
+
+// True when the store can be read. A store that can't (damaged, of another
+// program, not ours to open) must not be taken for an empty one: the unit
+// would get the table's defaults over its real state.
+bool SettingsReadable() {
+    const LONG r = zk3x::settings::RegistryStore::Instance().Read(
+        [](zk3x::settings::StoreTransaction&) { return static_cast<LONG>(ERROR_SUCCESS); });
+    if (r == ERROR_SUCCESS)
+        return true;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        ServerLog().Log("CDeviceManager::RestoreMixerSettings",
+                        "Settings store unreadable (error " + std::to_string(r) +
+                            "): nothing is restored, the units keep their state, and the store "
+                            "is left as it is");
+    return false;
+}
+
+} // namespace
+
 DWORD CDeviceManager::RestoreMixerSettings() {
+    if (!SettingsReadable())
+        return 1;
     const UnitSettings settings(uniqueId);
     // Each value goes into the cache before it is sent, so that a unit that
     // refuses it is still saved with what the user had.
@@ -173,6 +203,6 @@ void CSornaFWServiceApp::SaveSampleRate() {
     // A run that never reached the driver knows no rate of its own.
     if (!staticDevice.RateKnown())
         return;
-    ServerProfile().WriteProfileInt(kSettingsSection, kSampleRateValue,
-                                    static_cast<int>(staticDevice.currentRate.load()));
+    SettingsWriter().Write("CSornaFWServiceApp::SaveSampleRate", kSettingsSection,
+                           {{kSampleRateValue, static_cast<int>(staticDevice.currentRate.load())}});
 }

@@ -68,6 +68,12 @@ void NotifyClients(DWORD kind, DWORD device, DWORD value) {
         app->Notify(kind, device, value);
 }
 
+// A change made on the unit's front panel is stored like one made by a client.
+void StoreSoon(CDeviceManager& unit) {
+    if (auto* app = CSornaFWServiceApp::Current())
+        app->SettingsChangedElsewhere(unit);
+}
+
 } // namespace
 
 CDeviceManager::Notification CDeviceManager::DecodeNotification(DWORD familyId, const BYTE* f) {
@@ -133,6 +139,7 @@ void CDeviceManager::HandleNotification(const Notification& event) {
         LONG level = 0;
         if (GetLevel(kOutputBlock, event.b2, level) == kSuccess)
             valueCache[kLevelBase + line].Put(static_cast<DWORD>(level));
+        StoreSoon(*this);
         NotifyClients(kOutputLevel, h, 0);
         break;
     }
@@ -142,6 +149,7 @@ void CDeviceManager::HandleNotification(const Notification& event) {
             break;
         SetMuteNotify(line);
         valueCache[kMuteBase + line].Put(event.b0 == kMuted ? 1 : 0);
+        StoreSoon(*this);
         NotifyClients(kOutputMute, h, 0);
         break;
     }

@@ -23,7 +23,12 @@ void LogOpenDriver(const char* message) {
 
 } // namespace
 
-CSornaFWServiceApp::CSornaFWServiceApp() : previous_(currentApp.exchange(this)) {}
+CSornaFWServiceApp::CSornaFWServiceApp()
+    : previous_(currentApp.exchange(this)), settingsWriter_([] {
+          zk3x::settings::Profile profile("SornaFWService");
+          profile.SetRegistryKey("KORVEL Corporation");
+          return std::make_unique<CSettingsWriter>(std::move(profile));
+      }()) {}
 
 CSornaFWServiceApp::~CSornaFWServiceApp() {
     DeleteAllDevices();
@@ -147,6 +152,24 @@ DWORD CSornaFWServiceApp::SetDeviceName(DWORD familyId, DWORD index, DWORD entry
     std::memcpy(entry.Name(), name.data(), length);
     entry.Name()[length] = '\0';
     return staticDevice.SetDeviceEntry(entry) ? 1 : 0;
+}
+
+void CSornaFWServiceApp::SettingsChanged(CDeviceManager& unit) {
+    unit.settingsChanged = true;
+    if (mainFrame)
+        mainFrame->ScheduleSettingsStore(kSettingsStoreDelayMs);
+}
+
+void CSornaFWServiceApp::SettingsChangedElsewhere(CDeviceManager& unit) {
+    unit.settingsChanged = true;
+    if (mainFrame)
+        mainFrame->PostScheduleSettingsStore();
+}
+
+void CSornaFWServiceApp::StoreChangedSettings() {
+    for (const auto& unit : devices)
+        if (unit->settingsChanged.exchange(false))
+            unit->StoreMixerSettingsToRegistry();
 }
 
 void CSornaFWServiceApp::StoreAllSettings() {

@@ -11,6 +11,7 @@
 #include "SornaXXService/DeviceManager.h"
 #include "SornaXXService/FwaStaticDevice.h"
 #include "SornaXXService/MainFrame.h"
+#include "SornaXXService/SettingsWriter.h"
 #include "platform/automation/local_server.h"
 #include "platform/automation/server_switches.h"
 #include "platform/base/win_types.h"
@@ -71,6 +72,16 @@ public:
     void DeleteAllDevices();
     // currentRate of the static device as "CurrentSamplerate".
     void SaveSampleRate();
+    // Writes the settings without waiting for the store (SettingsWriter).
+    CSettingsWriter& SettingsWriter() { return *settingsWriter_; }
+    // A unit's cached values changed: its set is stored about two seconds
+    // after the last change, so that a crash loses at most that much. The
+    // first from the main thread, the second from any thread.
+    void SettingsChanged(CDeviceManager& unit);
+    void SettingsChangedElsewhere(CDeviceManager& unit);
+    // Stores the set of every unit that changed since its last store.
+    void StoreChangedSettings();
+    static constexpr DWORD kSettingsStoreDelayMs = 2000;
 
     // Called from a unit's worker when the unit, on its external clock,
     // changed its rate: the driver follows it (nothing is saved).
@@ -94,6 +105,7 @@ private:
     std::mutex sinkLock_;
     std::shared_ptr<const NotificationSink> sink_; // guarded by sinkLock_
     std::function<void()> drain_;                  // main thread
+    std::unique_ptr<CSettingsWriter> settingsWriter_;
 
 public:
     // --- The server program's start-up, message loop and exit

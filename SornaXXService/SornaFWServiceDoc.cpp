@@ -77,6 +77,9 @@ void Write(CSornaFWServiceApp& app, DWORD handle, const Failure* failure, Operat
     const DWORD result = operation(*unit);
     if (result != kSuccess && failure != nullptr)
         LogFailure(*failure, result);
+    // Even a refused write may have changed the cache (it keeps what the
+    // user asked for), so the set is stored either way.
+    app.SettingsChanged(*unit);
 }
 
 } // namespace

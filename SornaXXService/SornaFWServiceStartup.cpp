@@ -29,6 +29,8 @@ namespace sfw = SornaFWServiceInterface;
 namespace {
 
 constexpr const char* kInstanceMutexName = "ZK3XService";
+// How long the exit waits for a locked settings store.
+constexpr int kExitFlushMs = 5000;
 constexpr const char* kCompanyKey = "KORVEL Corporation";
 constexpr const char* kApplicationTitle = "SornaFWService";
 // String 100 of the program's resources.
@@ -191,6 +193,8 @@ int CSornaFWServiceApp::ExitInstance() {
     if (templateServer)
         templateServer->Shutdown();
     StoreAllSettings();
+    // Settings that wait for a locked store get a last chance.
+    SettingsWriter().Flush(std::chrono::milliseconds(kExitFlushMs));
     DeleteAllDevices();
     SetNotificationSink(nullptr);
     mainFrame.reset();

@@ -2,7 +2,15 @@
 // restore reads and sends, and the saved sample rate.
 #include "SornaXXService/tests/ServiceAppTest.h"
 
+#include <cstdio>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace zk3x::server::testing {
 namespace {
@@ -168,6 +176,97 @@ TEST_F(MixerSettingsTest, UnsignedBytesStoredInTheOldSignExtendedFormRestoreTheS
         unit->StoreMixerSettingsToRegistry();
         EXPECT_EQ(SettingsValues(kKey)[c.name], 0xC8u) << c.name;
     }
+}
+
+// Another process holding the settings store's write lock until killed.
+struct StoreHolder {
+    pid_t pid = -1;
+    FILE* lines = nullptr;
+
+    bool Start() {
+        const std::string writer =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "registry_writer")
+                .string();
+        std::string mode = "hold", ms = "60000";
+        char* argv[] = {const_cast<char*>(writer.c_str()), mode.data(), ms.data(), nullptr};
+        int out[2];
+        if (::pipe(out) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        lines = ::fdopen(out[0], "r");
+        char word[16] = {};
+        return rc == 0 && lines != nullptr && std::fscanf(lines, "%15s", word) == 1 &&
+               std::string(word) == "locked";
+    }
+    void Release() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~StoreHolder() {
+        Release();
+        if (lines != nullptr)
+            std::fclose(lines);
+    }
+};
+
+TEST_F(MixerSettingsTest, ALockedStoreHoldsUpNoStoreAndLosesNoSet) {
+    auto unit = NamedUnit(8);
+    ASSERT_EQ(unit->SetLineLevel(0, -33), 0u);
+    StoreHolder holder;
+    ASSERT_TRUE(holder.Start());
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(unit->StoreMixerSettingsToRegistry(), 0u);
+    app_->SaveSampleRate();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the caller never waits";
+    EXPECT_TRUE(Logged("CDeviceManager::StoreMixerSettingsToRegistry",
+                       std::string("Settings of ") + kKey +
+                           " wait: the settings store is locked by another program"));
+    EXPECT_EQ(app_->SettingsWriter().Waiting(), 1u) << "the rate is not known without the driver";
+    EXPECT_FALSE(app_->SettingsWriter().Flush(0ms));
+
+    holder.Release();
+    EXPECT_TRUE(app_->SettingsWriter().Flush(1000ms));
+    EXPECT_EQ(SettingsValues(kKey)["Level LineAnalogIn Left"], static_cast<DWORD>(-33));
+    EXPECT_TRUE(Logged("CDeviceManager::StoreMixerSettingsToRegistry",
+                       std::string("Settings of ") + kKey + " written late"));
+}
+
+TEST_F(MixerSettingsTest, AnUnreadableStoreRestoresNothingAndIsLeftAsItIs) {
+    ServerSettings().WriteProfileInt(kKey, "Level LineAnalogIn Left", -30);
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string before = previous != nullptr ? previous : "";
+    const std::filesystem::path config = std::filesystem::path(before) / "damaged";
+    std::filesystem::create_directories(config / "zk3x");
+    const std::filesystem::path store = config / "zk3x" / "registry.db";
+    const std::string garbage = "these are the user's settings, but not a store any more";
+    std::ofstream(store, std::ios::binary) << garbage;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    auto unit = NamedUnit(8);
+    Sim().ClearLog();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(unit->RestoreMixerSettings(), 1u);
+    EXPECT_EQ(unit->RestoreMixerSettings(), 1u);
+    unit->StoreMixerSettingsToRegistry();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(Commands(), IsEmpty()) << "the unit keeps its state";
+    int told = 0;
+    for (const auto& line : LogLines())
+        told += line.find("Settings store unreadable") != std::string::npos;
+    EXPECT_EQ(told, 1) << "said once";
+    std::ifstream in(store, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
 }
 
 TEST_F(MixerSettingsTest, FamiliesWithoutTablesStoreNothing) {

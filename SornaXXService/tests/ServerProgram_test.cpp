@@ -151,6 +151,23 @@ TEST_F(ServerProgramTest, UserStartRegistersAndRunsUntilTerminateWhichWritesEver
     EXPECT_EQ(Dword(kSettingsKey, "CurrentSamplerate"), 48000);
 }
 
+TEST_F(ServerProgramTest, AKilledServerLosesNoChangeOlderThanTwoSeconds) {
+    Process server = StartServer();
+    ASSERT_EQ(Run("zk3xctl", {"put", "level", "1", "0", "-33"}), 0);
+    std::this_thread::sleep_for(2600ms);
+    ASSERT_EQ(::kill(server.Pid(), SIGKILL), 0);
+    server.Wait(5000ms);
+    EXPECT_EQ(Dword(std::string(kSettingsKey) + "\\" + kUnitId, "Level LineAnalogIn Left"), -33);
+
+    // The next start sends the stored set back: the unit keeps what the user had.
+    Process next = StartServer();
+    std::string level;
+    ASSERT_EQ(Run("zk3xctl", {"get", "level", "1", "0"}, &level), 0);
+    EXPECT_EQ(level, "-33\n");
+    EXPECT_EQ(Run("zk3xctl", {"terminate"}), 0);
+    EXPECT_EQ(next.Wait(5000ms), std::optional<int>(0));
+}
+
 TEST_F(ServerProgramTest, SigtermEndsThroughTheExitPathAndWritesEverySetting) {
     Process server = StartServer();
     ASSERT_EQ(Run("zk3xctl", {"put", "level", "1", "1", "-40"}), 0);

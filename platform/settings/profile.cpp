@@ -73,15 +73,16 @@ UINT Profile::GetProfileInt(std::string_view section, std::string_view entry,
     return value;
 }
 
-bool Profile::WriteProfileInts(std::string_view section,
-                               std::span<const std::pair<std::string, int>> entries) {
+LONG Profile::WriteProfileInts(std::string_view section,
+                               std::span<const std::pair<std::string, int>> entries,
+                               StoreWait wait) {
     const std::string path = AppPath();
     if (path.empty() || section.empty())
-        return false;
+        return ERROR_INVALID_PARAMETER;
     if (entries.empty())
-        return true;
+        return kOk;
     const std::string sectionPath = path + "\\" + std::string(section);
-    const LONG r = RegistryStore::Instance().Write([&](StoreTransaction& t) {
+    const auto body = [&](StoreTransaction& t) {
         KeyId root = 0;
         if (const LONG found = t.Root("HKEY_CURRENT_USER", root); found != kOk)
             return found;
@@ -99,8 +100,9 @@ bool Profile::WriteProfileInts(std::string_view section,
                 return set;
         }
         return kOk;
-    });
-    return r == kOk;
+    };
+    return wait == StoreWait::UntilFree ? RegistryStore::Instance().Write(body)
+                                        : RegistryStore::Instance().TryWrite(body);
 }
 
 UINT Profile::GetProfileInt(std::wstring_view section, std::wstring_view entry,

@@ -41,9 +41,13 @@ public:
     bool WriteProfileInt(std::wstring_view section, std::wstring_view entry, int value);
 
     // Writes every entry into the section in one transaction: after a crash
-    // or a failure the section holds either all of them or what it held before.
-    bool WriteProfileInts(std::string_view section,
-                          std::span<const std::pair<std::string, int>> entries);
+    // or a failure the section holds either all of them or what it held
+    // before. With StoreWait::No a store that another process holds locked
+    // gives ERROR_BUSY at once instead of a wait. The result is an ERROR_* code.
+    enum class StoreWait { UntilFree, No };
+    LONG WriteProfileInts(std::string_view section,
+                          std::span<const std::pair<std::string, int>> entries,
+                          StoreWait wait = StoreWait::UntilFree);
 
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {}) const;

@@ -396,6 +396,9 @@ struct RegistryStore::State {
     // environment points elsewhere.
     bool broken = false;
     LONG brokenResult = ERROR_SUCCESS;
+    // How long SQLite waits for another process's lock: kBusyTimeoutMs, or
+    // 0 for a caller that must not wait.
+    int busyMs = kBusyTimeoutMs;
 
     void Close() {
         if (db != nullptr && owner == ::getpid())
@@ -444,7 +447,7 @@ LONG RegistryStore::State::Open() {
         const std::string why = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         return Broken(path, "can't be opened (" + why + ")", MapResult(rc));
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyMs);
 
     auto failed = [&](int code, const char* what) -> LONG {
         if (IsBusy(code)) {
@@ -474,6 +477,13 @@ LONG RegistryStore::State::Open() {
                           ERROR_REGISTRY_CORRUPT);
     }
 
+    // A store already set up needs no write lock to be opened, so a reader
+    // is not held up by another process's long write.
+    {
+        Statement s(db, "PRAGMA user_version");
+        if (s.Step() == SQLITE_ROW && s.Int(0) == kSchemaVersion)
+            return ERROR_SUCCESS;
+    }
     if (rc = Exec(db, "BEGIN IMMEDIATE"); rc != SQLITE_OK)
         return failed(rc, "can't be opened");
     auto abort = [&](int code, const char* what) {
@@ -553,12 +563,32 @@ LONG RegistryStore::Read(const Body& body) {
 LONG RegistryStore::Write(const Body& body) {
     return Run(true, body);
 }
+LONG RegistryStore::TryWrite(const Body& body) {
+    return Run(true, body, false);
+}
 
-LONG RegistryStore::Run(bool write, const Body& body) {
+LONG RegistryStore::Run(bool write, const Body& body, bool waitForLock) {
     std::lock_guard guard(state_->lock);
     State& st = *state_;
     LONG result = ERROR_BUSY;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int attempts = waitForLock ? kAttempts : 1;
+    // A caller that must not wait (a server's main thread) gives up at once
+    // on a lock another process holds, and the process's own lock above is
+    // then held only for that one attempt.
+    struct BusyWait {
+        State& st;
+        explicit BusyWait(State& state, bool wait) : st(state) {
+            st.busyMs = wait ? kBusyTimeoutMs : 0;
+            if (st.db != nullptr)
+                sqlite3_busy_timeout(st.db, st.busyMs);
+        }
+        ~BusyWait() {
+            if (st.busyMs != kBusyTimeoutMs && st.db != nullptr)
+                sqlite3_busy_timeout(st.db, kBusyTimeoutMs);
+            st.busyMs = kBusyTimeoutMs;
+        }
+    } busyWait{st, waitForLock};
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
         result = st.EnsureOpen();
@@ -568,8 +598,10 @@ LONG RegistryStore::Run(bool write, const Body& body) {
             return result;
 
         int rc = Exec(st.db, write ? "BEGIN IMMEDIATE" : "BEGIN");
-        if (IsBusy(rc))
+        if (IsBusy(rc)) {
+            result = ERROR_BUSY;
             continue;
+        }
         if (rc != SQLITE_OK) {
             if (IsDamage(rc))
                 return st.Broken(Location(), "is damaged", MapResult(rc));
@@ -585,8 +617,10 @@ LONG RegistryStore::Run(bool write, const Body& body) {
         }
         if (tx.failure_ != 0) {
             Exec(st.db, "ROLLBACK");
-            if (IsBusy(tx.failure_))
+            if (IsBusy(tx.failure_)) {
+                result = ERROR_BUSY;
                 continue;
+            }
             if (IsDamage(tx.failure_))
                 return st.Broken(Location(), "is damaged", result);
             return result;
@@ -596,8 +630,10 @@ LONG RegistryStore::Run(bool write, const Body& body) {
             if (rc == SQLITE_OK)
                 return ERROR_SUCCESS;
             Exec(st.db, "ROLLBACK");
-            if (IsBusy(rc))
+            if (IsBusy(rc)) {
+                result = ERROR_BUSY;
                 continue;
+            }
             if (IsDamage(rc))
                 return st.Broken(Location(), "is damaged", MapResult(rc));
             return MapResult(rc);

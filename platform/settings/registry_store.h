@@ -105,6 +105,9 @@ public:
     // Runs `body` in a write transaction, committed when it returns
     // ERROR_SUCCESS and rolled back otherwise: all or nothing.
     LONG Write(const Body& body);
+    // As Write, but one attempt that never waits for another process's
+    // write lock: ERROR_BUSY at once while the store is locked.
+    LONG TryWrite(const Body& body);
 
     // Where the store is (or would be) for the current environment.
     static std::filesystem::path Location();
@@ -116,7 +119,7 @@ public:
 private:
     RegistryStore();
     struct State;
-    LONG Run(bool write, const Body& body);
+    LONG Run(bool write, const Body& body, bool waitForLock = true);
     std::unique_ptr<State> state_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/settings/tests/scratch_config.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -168,10 +169,35 @@ TEST_F(RegistryStoreTest, ASetWrittenInOneGoIsWholeWhereverTheWriterIsKilled) {
     }
 }
 
+TEST_F(RegistryStoreTest, AWriteThatMustNotWaitGivesBusyAtOnceWhileAnotherProcessHoldsTheLock) {
+    int out = -1;
+    const pid_t holder = StartWriter({"hold", "3000"}, &out);
+    ASSERT_GT(holder, 0);
+    FILE* lines = ::fdopen(out, "r");
+    ASSERT_NE(lines, nullptr);
+    char word[32] = {};
+    ASSERT_EQ(std::fscanf(lines, "%31s", word), 1);
+    ASSERT_STREQ(word, "locked");
+    zk3x::settings::Profile profile("Sets");
+    profile.SetRegistryKey("Test");
+    const std::pair<std::string, int> one[] = {{"A", 1}};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(profile.WriteProfileInts("Unit", one, zk3x::settings::Profile::StoreWait::No),
+              static_cast<LONG>(ERROR_BUSY));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Reads are not held up by the lock either.
+    EXPECT_EQ(profile.GetProfileInt("Unit", "A", 7), 7u);
+    ::kill(holder, SIGKILL);
+    std::fclose(lines);
+    ExitStatus(holder);
+    EXPECT_EQ(profile.WriteProfileInts("Unit", one, zk3x::settings::Profile::StoreWait::No), kOk);
+    EXPECT_EQ(profile.GetProfileInt("Unit", "A", 7), 1u);
+}
+
 TEST_F(RegistryStoreTest, AnEmptySetWritesNothing) {
     zk3x::settings::Profile profile("Sets");
     profile.SetRegistryKey("Test");
-    EXPECT_TRUE(profile.WriteProfileInts("Empty", {}));
+    EXPECT_EQ(profile.WriteProfileInts("Empty", {}), kOk);
     RegKey key;
     EXPECT_NE(key.Open(HKEY_CURRENT_USER, "Software\\Test\\Sets\\Empty", KEY_READ), kOk);
 }

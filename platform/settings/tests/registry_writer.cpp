@@ -5,16 +5,22 @@
 //   registry_writer forever KEY
 //       writes V<i> = 16 KiB of the byte i % 256 (REG_BINARY) for i = 0, 1, ...
 //       and prints i on stdout after each write has been committed.
+//   registry_writer hold MILLISECONDS
+//       holds the store's write lock for that long (one open transaction),
+//       printing "locked" once it has it and "released" after.
 //   registry_writer sets SECTION
 //       writes 40 values S0..S39 = i into the profile section SECTION of
 //       company "Test", application "Sets", all in one WriteProfileInts, for
 //       i = 0, 1, ..., and prints i after each set has been committed.
 #include "platform/settings/profile.h"
 #include "platform/settings/reg_key.h"
+#include "platform/settings/registry_store.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,11 +74,29 @@ int Sets(const char* section) {
     for (int i = 0;; ++i) {
         for (auto& entry : set)
             entry.second = i;
-        if (!profile.WriteProfileInts(section, set))
+        if (profile.WriteProfileInts(section, set) != ERROR_SUCCESS)
             return 1;
         std::printf("%d\n", i);
         std::fflush(stdout);
     }
+}
+
+int Hold(int milliseconds) {
+    const LONG r =
+        zk3x::settings::RegistryStore::Instance().Write([&](zk3x::settings::StoreTransaction& t) {
+            zk3x::settings::KeyId root = 0, key = 0;
+            bool created = false;
+            t.Root("HKEY_CURRENT_USER", root);
+            t.CreateKey(root, "Software\\Holder", key, created);
+            t.SetValue(key, "Held", REG_DWORD, std::string_view("\1\0\0\0", 4));
+            std::printf("locked\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+    std::printf("released\n");
+    std::fflush(stdout);
+    return r == ERROR_SUCCESS ? 0 : 1;
 }
 
 } // namespace
@@ -85,7 +109,10 @@ int main(int argc, char** argv) {
         return Forever(argv[2]);
     if (mode == "sets" && argc == 3)
         return Sets(argv[2]);
-    std::fprintf(stderr,
-                 "usage: registry_writer values KEY PREFIX COUNT | forever KEY | sets SECTION\n");
+    if (mode == "hold" && argc == 3)
+        return Hold(std::atoi(argv[2]));
+    std::fprintf(
+        stderr,
+        "usage: registry_writer values KEY PREFIX COUNT | forever KEY | sets SECTION | hold MS\n");
     return 2;
 }
