@@ -8,6 +8,7 @@ namespace zk3x::bench {
 
 int RunIpc(int iterations);
 int RunNotify(int events, int clients);
+int RunNotifyHung(int events, int clients);
 int RunChurn(int seconds, int clients);
 // A skinned fader's meter repaint against its full repaint.
 int RunKit(int repaints);
@@ -18,7 +19,7 @@ std::vector<double> MeasureDbus(int iterations, std::string& why);
 
 // Child roles.
 int DbusService(const std::string& address);
-int NotifyClient();
+int NotifyClient(bool hang);
 int ChurnClient(int seconds, unsigned seed);
 
 } // namespace zk3x::bench

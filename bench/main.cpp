@@ -2,6 +2,7 @@
 //
 //   zk3x-bench ipc [CALLS]               automation round trip, D-Bus, floor
 //   zk3x-bench notify [CHANGES] [CLIENTS] front-panel change to 8 clients
+//   zk3x-bench notify-hung [CHANGES] [CLIENTS] the same while 0, 1, 2 others hang
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
 //
@@ -23,7 +24,8 @@ int Number(int argc, char** argv, int index, int fallback) {
 }
 
 int Usage() {
-    std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | "
+    std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
+               "[CLIENTS] | "
                "churn [SECONDS] [CLIENTS] | kit [REPAINTS]\n",
                stderr);
     return 2;
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
         if (command == "dbus-service" && argc > 2)
             return DbusService(argv[2]);
         if (command == "notify-client")
-            return NotifyClient();
+            return NotifyClient(argc > 2 && std::string(argv[2]) == "--hang");
         if (command == "churn-client" && argc > 3)
             return ChurnClient(std::atoi(argv[2]), static_cast<unsigned>(std::atoi(argv[3])));
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
         if (command == "notify") {
             IsolateUserDirs();
             return RunNotify(Number(argc, argv, 2, 1000), Number(argc, argv, 3, 8));
+        }
+        if (command == "notify-hung") {
+            IsolateUserDirs();
+            return RunNotifyHung(Number(argc, argv, 2, 500), Number(argc, argv, 3, 4));
         }
         if (command == "churn") {
             IsolateUserDirs();
