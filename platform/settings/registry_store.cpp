@@ -415,7 +415,7 @@ struct RegistryStore::State {
                 c = ' ';
         std::fprintf(stderr,
                      "zk3x: the settings store %s %s; it is left untouched and settings are "
-                     "unavailable\n",
+                     "unavailable (\"zk3xreg new-store\" starts a new one and keeps it beside)\n",
                      path.c_str(), why.c_str());
         Close();
         broken = true;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -30,6 +32,7 @@ constexpr const char* kUsageText =
     "       zk3xreg delete KEY [NAME]\n"
     "       zk3xreg export [KEY]\n"
     "       zk3xreg import FILE\n"
+    "       zk3xreg new-store\n"
     "\n"
     "KEY is a full key name, such as\n"
     "  \"HKEY_CURRENT_USER\\Software\\KORVEL Corporation\\SornaFWService\\Settings\",\n"
@@ -42,6 +45,9 @@ constexpr const char* kUsageText =
     "export writes the .reg text format to standard output (the whole store\n"
     "without KEY); import reads it back, from standard input with FILE \"-\", and\n"
     "changes nothing unless every line is good.\n"
+    "new-store starts an empty store and keeps the old one beside it, renamed\n"
+    "registry.db.old-DATE-TIME (for a store that can't be read any more; stop the\n"
+    "server and the panels first).\n"
     "The store: $XDG_CONFIG_HOME/zk3x/registry.db.\n";
 
 int Usage(const std::string& problem = {}) {
@@ -250,6 +256,36 @@ int Import(const std::string& file) {
     return 0;
 }
 
+// The old store (with its journal files) moves aside; the next use of the
+// registry makes a new one.
+int NewStore() {
+    const std::filesystem::path store = zk3x::settings::RegistryStore::Location();
+    std::error_code error;
+    if (!std::filesystem::exists(store, error)) {
+        std::cout << "no store at " << store.string() << ": a new one is made when needed\n";
+        return 0;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::filesystem::path kept = store.string() + ".old-" + stamp;
+    if (std::filesystem::exists(kept, error))
+        return Fail(kept.string() + " exists already; try again in a second");
+    std::filesystem::rename(store, kept, error);
+    if (error)
+        return Fail("can't move " + store.string() + " aside: " + error.message());
+    for (const char* journal : {"-wal", "-shm"}) {
+        const std::filesystem::path from = store.string() + journal;
+        if (std::filesystem::exists(from, error))
+            std::filesystem::rename(from, kept.string() + journal, error);
+    }
+    std::cout << "the old store is kept as " << kept.string()
+              << "; a new one is made when needed\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -270,6 +306,8 @@ int main(int argc, char** argv) {
     }
     if (command == "export" && n == 0)
         return Export(std::nullopt, {});
+    if (command == "new-store")
+        return n == 0 ? NewStore() : Usage("new-store takes no argument");
 
     const bool known =
         command == "get" || command == "set" || command == "delete" || command == "export";

@@ -219,6 +219,27 @@ TEST_F(Zk3xreg, ImportReadsWhatTheRegistryEditorWrites) {
     EXPECT_EQ(Run({"get", "HKCU\\Software\\Editor\\Old"}).status, 1);
 }
 
+TEST_F(Zk3xreg, NewStoreKeepsTheDamagedOneBesideAndStartsAnEmptyOne) {
+    const fs::path store = dir_ / "config" / "zk3x" / "registry.db";
+    fs::create_directories(store.parent_path());
+    std::ofstream(store, std::ios::binary) << "not a store";
+    const Result broken = Run({"get", "HKCU\\Software"});
+    EXPECT_NE(broken.status, 0);
+    EXPECT_NE(broken.err.find("zk3xreg new-store"), std::string::npos) << broken.err;
+
+    const Result fresh = Run({"new-store"});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(store.parent_path()))
+        if (entry.path().filename().string().rfind("registry.db.old-", 0) == 0)
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), "not a store");
+    EXPECT_NE(fresh.out.find(kept[0].string()), std::string::npos) << fresh.out;
+    EXPECT_EQ(Run({"set", "HKCU\\Software\\T", "V", "dword", "5"}).status, 0);
+    EXPECT_EQ(Run({"get", "HKCU\\Software\\T", "V"}).out, "5\n");
+}
+
 TEST_F(Zk3xreg, UsageAndUnknownNames) {
     struct Case {
         std::vector<std::string> args;
