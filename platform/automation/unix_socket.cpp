@@ -48,6 +48,14 @@ UniqueFd ConnectUnix(const std::filesystem::path& path) {
         const int error = errno;
         fd.Reset();
         errno = error;
+        return fd;
+    }
+    // Nothing is sent to a socket another user bound, whatever the folder
+    // let happen: the server checks its clients the same way.
+    const auto peer = PeerOf(fd.Get());
+    if (!peer || peer->uid != ::geteuid()) {
+        fd.Reset();
+        errno = EPERM;
     }
     return fd;
 }

@@ -32,6 +32,14 @@ SimControlReply SimControlRequest(const std::string& line) {
             ::close(fd);
         return reply;
     }
+    // Only a simulator of this user is told anything.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+        reply.error = "the socket " + path + " belongs to another user";
+        ::close(fd);
+        return reply;
+    }
     const std::string request = line + "\n";
     std::size_t sent = 0;
     while (sent < request.size()) {

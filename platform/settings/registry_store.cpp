@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -428,7 +429,15 @@ struct RegistryStore::State {
 };
 
 LONG RegistryStore::State::Open() {
-    const std::filesystem::path path = Location();
+    std::filesystem::path path;
+    try {
+        path = Location();
+    } catch (const base::UnsafeFolderError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        broken = true;
+        brokenResult = ERROR_ACCESS_DENIED;
+        return brokenResult;
+    }
     // Created here, private, before SQLite sees it; its journal files take
     // the same mode. An existing file is never truncated or replaced.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -438,6 +447,25 @@ LONG RegistryStore::State::Open() {
         const int error = errno;
         return Broken(path, std::string("can't be created (") + std::strerror(error) + ")",
                       error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN);
+    }
+    // A store someone else made (or a link to one) could carry their
+    // commands into our activations: only a private file of ours is used.
+    {
+        const int check = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status {};
+        const bool examined = check >= 0 && ::fstat(check, &status) == 0;
+        if (check >= 0)
+            ::close(check);
+        if (!examined && errno == ELOOP)
+            return Broken(path, "is a symbolic link", ERROR_ACCESS_DENIED);
+        if (examined && S_ISREG(status.st_mode) && status.st_uid != ::geteuid())
+            return Broken(path,
+                          "belongs to uid " + std::to_string(status.st_uid) + ", not to uid " +
+                              std::to_string(::geteuid()),
+                          ERROR_ACCESS_DENIED);
+        if (examined && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0)
+            return Broken(path, "can be read by others (it must be private, mode 0600)",
+                          ERROR_ACCESS_DENIED);
     }
 
     int rc =

@@ -1,4 +1,5 @@
 // zk3xreg: reads and changes the registry store of this user from a shell.
+#include "platform/base/user_dirs.h"
 #include "platform/settings/reg_key.h"
 #include "platform/settings/registry_store.h"
 #include "tools/zk3xreg/key_name.h"
@@ -288,7 +289,7 @@ int NewStore() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage();
@@ -329,4 +330,13 @@ int main(int argc, char** argv) {
     if (command == "export" && n == 1)
         return Export(key, fullName);
     return Usage("wrong number of arguments for " + command);
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const zk3x::base::UnsafeFolderError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
 }

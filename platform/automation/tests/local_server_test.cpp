@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -252,6 +254,53 @@ TEST_F(LocalServerTest, ADeadServersSocketIsTakenOverALiveOneIsNot) {
     EXPECT_TRUE(d.CreateDispatch(kTestClsid));
 }
 
+TEST_F(LocalServerTest, AClientSendsNothingToASocketOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const auto path = ServerSocketPath(kTestClsid);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t impostor = ::fork();
+    if (impostor == 0) {
+        // Bound before the child turns into another user, so it may sit in
+        // our folder; it then listens as that user.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::unlink(path.c_str());
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(10);
+        ::chmod(path.c_str(), 0666);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(11);
+        (void)!::write(ready[1], "r", 1);
+        // Tells the test of every connection that sent something.
+        for (;;) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            std::uint8_t buf[64];
+            if (peer >= 0 && ::recv(peer, buf, sizeof buf, 0) > 0)
+                (void)!::write(ready[1], "s", 1);
+            if (peer >= 0)
+                ::close(peer);
+        }
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    DispatchDriver d;
+    EXPECT_FALSE(d.CreateDispatch(kTestClsid));
+    UniqueFd raw = ConnectUnix(path);
+    EXPECT_FALSE(raw.Valid());
+    EXPECT_EQ(errno, EPERM);
+    ::kill(impostor, SIGKILL);
+    ::waitpid(impostor, nullptr, 0);
+    ::fcntl(ready[0], F_SETFL, O_NONBLOCK);
+    EXPECT_LE(::read(ready[0], &byte, 1), 0) << "the client sent a request";
+    ::unlink(path.c_str());
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
 TEST_F(LocalServerTest, PeersOfAnotherUserAreRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
@@ -274,8 +323,14 @@ TEST_F(LocalServerTest, PeersOfAnotherUserAreRefused) {
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(10);
-        UniqueFd fd = ConnectUnix(path);
-        if (!fd.Valid())
+        // A bare connect: our own clients would not even talk to a server
+        // of another user, and here the server's check is what is tried.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd.Valid() ||
+            ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             ::_exit(11);
         SendAll(fd.Get(), frame);
         std::uint8_t buf[64];

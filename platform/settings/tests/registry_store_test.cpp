@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -192,6 +193,50 @@ TEST_F(RegistryStoreTest, AWriteThatMustNotWaitGivesBusyAtOnceWhileAnotherProces
     ExitStatus(holder);
     EXPECT_EQ(profile.WriteProfileInts("Unit", one, zk3x::settings::Profile::StoreWait::No), kOk);
     EXPECT_EQ(profile.GetProfileInt("Unit", "A", 7), 1u);
+}
+
+TEST_F(RegistryStoreTest, AStoreThatIsNotOursAndPrivateIsNeverUsed) {
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        void (*plant)(const std::filesystem::path& store);
+    };
+    const Case cases[] = {
+        {"readable by others", false,
+         [](const std::filesystem::path& p) {
+             std::ofstream(p, std::ios::binary) << "";
+             ::chmod(p.c_str(), 0644);
+         }},
+        {"a link", false,
+         [](const std::filesystem::path& p) {
+             std::ofstream(p.string() + ".real", std::ios::binary) << "";
+             std::filesystem::create_symlink(p.string() + ".real", p);
+         }},
+        {"another user's", true,
+         [](const std::filesystem::path& p) {
+             std::ofstream(p, std::ios::binary) << "";
+             ::chmod(p.c_str(), 0600);
+             (void)!::chown(p.c_str(), 65534, 65534);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        const std::filesystem::path config = dir_ / ("planted" + std::to_string(n++));
+        std::filesystem::create_directories(config / "zk3x");
+        const std::filesystem::path store = config / "zk3x" / "registry.db";
+        c.plant(store);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        RegKey key;
+        EXPECT_EQ(key.Create(HKEY_CURRENT_USER, "Software\\Classes\\Planted", KEY_ALL_ACCESS),
+                  static_cast<LONG>(ERROR_ACCESS_DENIED))
+            << c.what;
+        const std::string report = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find(store.string()), std::string::npos) << c.what << ": " << report;
+        EXPECT_EQ(ReadFile(store), "") << c.what << ": left as it was";
+    }
 }
 
 TEST_F(RegistryStoreTest, AnEmptySetWritesNothing) {
