@@ -5,13 +5,16 @@
 #include "platform/automation/guid_string.h"
 #include "platform/window/event_loop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -27,7 +30,14 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 
 LocalServer::LocalServer(const CLSID& clsid, ObjectFactory factory)
     : clsid_(clsid), factory_(std::move(factory)), socketPath_(ServerSocketPath(clsid)),
-      epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+      epoll_(::epoll_create1(EPOLL_CLOEXEC)), spare_(::open("/dev/null", O_RDONLY | O_CLOEXEC)),
+      sweep_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
+    if (sweep_.Valid()) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = sweep_.Get();
+        ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, sweep_.Get(), &ev);
+    }
     notifications_.SetSender(WindowNotificationSender());
 }
 
@@ -70,6 +80,8 @@ void LocalServer::ServeOnce() {
         const int fd = events[i].data.fd;
         if (fd == listener_.Get())
             Accept();
+        else if (fd == sweep_.Get())
+            SweepIdle();
         else
             ServeConnection(fd, events[i].events);
     }
@@ -95,6 +107,8 @@ void LocalServer::Accept() {
         if (raw < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno == EMFILE || errno == ENFILE)
+                ShedOne();
             return; // EAGAIN: no more; anything else: try again on the next readiness
         }
         UniqueFd fd(raw);
@@ -105,6 +119,17 @@ void LocalServer::Accept() {
                      : std::string("refused a connection without peer credentials"));
             continue;
         }
+        if (connections_.size() >= kMaxConnections ||
+            perProcess_[peer->pid] >= kMaxConnectionsPerProcess) {
+            if (!atLimitLogged_)
+                Log("refused a connection of pid " + std::to_string(peer->pid) +
+                    ": too many connections (" + std::to_string(connections_.size()) +
+                    " in all); further refusals are not logged until the count falls");
+            atLimitLogged_ = true;
+            if (perProcess_[peer->pid] == 0)
+                perProcess_.erase(peer->pid);
+            continue;
+        }
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
         ev.data.fd = raw;
@@ -112,7 +137,63 @@ void LocalServer::Accept() {
             continue;
         Connection c;
         c.fd = std::move(fd);
+        c.pid = peer->pid;
+        c.accepted = std::chrono::steady_clock::now();
+        ++perProcess_[peer->pid];
         connections_.emplace(raw, std::move(c));
+        ArmSweep();
+    }
+}
+
+void LocalServer::ShedOne() {
+    if (!atLimitLogged_)
+        Log("the descriptor limit is reached: waiting connections are closed until some go");
+    atLimitLogged_ = true;
+    if (!spare_.Valid())
+        return;
+    spare_.Reset();
+    const int raw = ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (raw >= 0)
+        ::close(raw);
+    spare_ = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+void LocalServer::ArmSweep() {
+    if (sweepArmed_ || !sweep_.Valid())
+        return;
+    // A quarter of the time-out, so a silent connection goes within 1.25 of it.
+    const auto period =
+        std::max<std::chrono::milliseconds>(creationTimeout_ / 4, std::chrono::milliseconds(10));
+    itimerspec spec{};
+    spec.it_value.tv_sec = period.count() / 1000;
+    spec.it_value.tv_nsec = (period.count() % 1000) * 1000000;
+    spec.it_interval = spec.it_value;
+    ::timerfd_settime(sweep_.Get(), 0, &spec, nullptr);
+    sweepArmed_ = true;
+}
+
+void LocalServer::SweepIdle() {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t n = ::read(sweep_.Get(), &expirations, sizeof expirations);
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<int> silent;
+    bool waiting = false;
+    for (const auto& [fd, c] : connections_) {
+        if (c.object)
+            continue;
+        if (now - c.accepted >= creationTimeout_)
+            silent.push_back(fd);
+        else
+            waiting = true;
+    }
+    for (int fd : silent)
+        Drop(fd);
+    if (!silent.empty())
+        Log("closed " + std::to_string(silent.size()) + " connections that made no object in time");
+    if (!waiting) {
+        itimerspec off{};
+        ::timerfd_settime(sweep_.Get(), 0, &off, nullptr);
+        sweepArmed_ = false;
     }
 }
 
@@ -274,7 +355,12 @@ void LocalServer::Drop(int fd) {
         return;
     ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
     std::unique_ptr<AutomationObject> object = std::move(it->second.object);
+    if (auto peer = perProcess_.find(it->second.pid);
+        peer != perProcess_.end() && --peer->second == 0)
+        perProcess_.erase(peer);
     connections_.erase(it);
+    if (connections_.size() < kMaxConnections / 2)
+        atLimitLogged_ = false;
     checkIdle_ = true;
     if (!object)
         return;
@@ -337,6 +423,7 @@ void LocalServer::Shutdown() {
     for (auto& [fd, c] : connections_)
         objects.push_back(std::move(c.object));
     connections_.clear();
+    perProcess_.clear();
     objects.clear();
     if (listener_.Valid()) {
         // Remove the socket file only while it is still ours.

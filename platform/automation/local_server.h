@@ -82,9 +82,19 @@ public:
     // socket. The destructor does it too.
     void Shutdown();
 
+    // Limits against a flood of connections: more than this many from one
+    // process, or in all, are closed at once; a connection that has made no
+    // object within the creation time-out is closed.
+    static constexpr std::size_t kMaxConnectionsPerProcess = 64;
+    static constexpr std::size_t kMaxConnections = 512;
+    static constexpr std::chrono::milliseconds kCreationTimeout{5000};
+    void SetCreationTimeout(std::chrono::milliseconds timeout) { creationTimeout_ = timeout; }
+
 private:
     struct Connection {
         UniqueFd fd;
+        pid_t pid = 0;
+        std::chrono::steady_clock::time_point accepted;
         wire::FrameReader reader;
         std::vector<std::uint8_t> out;
         std::unique_ptr<AutomationObject> object;
@@ -93,6 +103,14 @@ private:
     };
 
     void Accept();
+    // At the descriptor limit: takes one waiting connection off the backlog
+    // with the spare descriptor and closes it, so the listener doesn't stay
+    // readable and spin.
+    void ShedOne();
+    // Closes connections that made no object in time; keeps the sweep timer
+    // running while any such connection is left.
+    void SweepIdle();
+    void ArmSweep();
     void ServeConnection(int fd, std::uint32_t events);
     // False when the connection must be dropped.
     bool HandleFrames(Connection& c);
@@ -113,6 +131,12 @@ private:
     bool checkIdle_ = false;
     bool everHadObject_ = false;
     std::map<int, Connection> connections_;
+    std::map<pid_t, std::size_t> perProcess_;
+    UniqueFd spare_; // held so that one descriptor is free at the limit
+    UniqueFd sweep_; // timerfd for SweepIdle
+    bool sweepArmed_ = false;
+    bool atLimitLogged_ = false;
+    std::chrono::milliseconds creationTimeout_ = kCreationTimeout;
     std::function<void()> lastReleased_;
     zk3x::window::EventLoop* attached_ = nullptr;
 

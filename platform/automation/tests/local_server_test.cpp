@@ -10,11 +10,13 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -297,6 +299,89 @@ TEST_F(LocalServerTest, AClientSendsNothingToASocketOfAnotherUser) {
     ::fcntl(ready[0], F_SETFL, O_NONBLOCK);
     EXPECT_LE(::read(ready[0], &byte, 1), 0) << "the client sent a request";
     ::unlink(path.c_str());
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// A process that opens `count` connections to the class and holds them
+// without a word; says 'r' on `ready` once they are all made.
+pid_t Flood(const std::filesystem::path& path, int count, int ready) {
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+    for (int i = 0; i < count; ++i) {
+        // Not blocking: a full backlog refuses at once instead of holding
+        // the flood up.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0)
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    (void)!::write(ready, "r", 1);
+    for (;;)
+        ::pause();
+}
+
+double ProcessCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+TEST_F(LocalServerTest, AFloodOfSilentConnectionsNeitherSpinsTheServerNorLocksOthersOut) {
+    // The server's process may hold only a few more descriptors than now,
+    // so the flood reaches the limit long before its end.
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        open += ::fcntl(fd, F_GETFD) != -1;
+    ServerThread server;
+    server.Server().SetCreationTimeout(300ms);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(open + 48);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t flood = Flood(ServerSocketPath(kTestClsid), 300, ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    // Flooded: the server neither spins nor stops serving others for long.
+    const double before = ProcessCpuMs();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuMs() - before, 150.0) << "the server spins on its listener";
+    // The silent ones are closed after their time-out, so a client gets in.
+    EXPECT_TRUE(Eventually(
+        [&] {
+            DispatchDriver d;
+            return d.CreateDispatch(kTestClsid) &&
+                   d.Call<std::int32_t>(dispid::Add, std::int32_t{2}, std::int32_t{3}) == 5;
+        },
+        5000ms));
+    ::kill(flood, SIGKILL);
+    ::waitpid(flood, nullptr, 0);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(LocalServerTest, OneProcessGetsNoMoreThanItsShareOfConnections) {
+    ServerThread server;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const int count = static_cast<int>(LocalServer::kMaxConnectionsPerProcess) + 40;
+    const pid_t flood = Flood(ServerSocketPath(kTestClsid), count, ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // This process is another one: it is still served at once.
+    DispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch(kTestClsid));
+    EXPECT_EQ(d.Call<std::int32_t>(dispid::Add, std::int32_t{1}, std::int32_t{1}), 2);
+    ::kill(flood, SIGKILL);
+    ::waitpid(flood, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
 }
