@@ -104,6 +104,21 @@ TEST_F(Taskbar, TheIconCarriesTheOwnersTitleAndCallback) {
     EXPECT_EQ(zk3x::ui::testing::NotifyIcons()[0].tip, std::wstring(127, L'g'));
 }
 
+TEST_F(Taskbar, TheIconOutlivesItsHelperUntilTheOwnerRemovesIt) {
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"Other", WS_POPUP, 0, 0, 10, 10, nullptr,
+                               nullptr));
+    {
+        CQVTaskbar helper;
+        ASSERT_TRUE(helper.AddTrayIcon(L"Other tip", 0, &other));
+    }
+    const auto icons = zk3x::ui::testing::NotifyIcons();
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[1].hwnd, other.GetSafeHwnd());
+    EXPECT_EQ(icons[1].tip, L"Other tip");
+    other.DestroyWindow();
+}
+
 TEST_F(Taskbar, TheMenuSpeaksTheThreadLocalesLanguage) {
     struct Case {
         LANGID language;
