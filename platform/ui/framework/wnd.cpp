@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/framework/dc.h"
 #include "platform/ui/framework/exceptions.h"
+#include "platform/ui/framework/menu.h"
 #include "platform/ui/framework/win_app.h"
 #include "platform/window/window_backend.h"
 
@@ -759,6 +760,10 @@ BOOL CWnd::IsWindowVisible() const {
 BOOL CWnd::IsWindowEnabled() const {
     return ::IsWindowEnabled(m_hWnd);
 }
+CMenu* CWnd::GetSystemMenu(BOOL revert) const {
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
+}
+
 void CWnd::BeginModalState() {
     if (modalStateDepth_++ > 0)
         return;
@@ -942,6 +947,7 @@ int CWnd::RunModalLoop(DWORD flags) {
             if (!(flags & MLF_NOKICKIDLE))
                 ::SendMessageW(m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++);
             DeleteTempMap();
+            CMenu::DeleteTempMap();
             idle = false;
             continue;
         }

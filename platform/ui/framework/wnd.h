@@ -30,6 +30,7 @@
 #include <string>
 
 class CDC;
+class CMenu;
 class CWnd;
 
 // Reflected messages reach the control's OnWndMsg as this base plus the
@@ -218,6 +219,10 @@ public:
     void UnlockWindowUpdate();
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
+    // The window's own copy of the system menu (made at the first call), as a
+    // temporary object that does not own it; `revert` drops the copy and
+    // returns null.
+    CMenu* GetSystemMenu(BOOL revert) const;
     HICON SetIcon(HICON icon, BOOL big);
     HICON GetIcon(BOOL big) const;
     int SetWindowRgn(HRGN region, BOOL redraw);
