@@ -86,6 +86,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     return slot.get();
 }
 
+CWnd* CWnd::GetDesktopWindow() {
+    return FromHandle(::GetDesktopWindow());
+}
+
 void CWnd::DeleteTempMap() {
     for (auto it = t_temporary.begin(); it != t_temporary.end();) {
         if (!::IsWindow(it->first)) {

@@ -77,6 +77,8 @@ public:
     // Also for windows without one: a plain CWnd is attached for the time
     // the window lives (it is freed once the window is gone). Null for null.
     static CWnd* FromHandle(HWND hwnd);
+    // The desktop (the whole screen), as a temporary object.
+    static CWnd* GetDesktopWindow();
     // Frees the plain objects of windows that are gone (the framework does
     // this when it is idle).
     static void DeleteTempMap();

@@ -140,6 +140,12 @@ TEST_F(PanelCallsTest, TopmostAndBackWithoutMovingOrSizing) {
     EXPECT_EQ(rect.top, 40);
     EXPECT_EQ(rect.right - rect.left, 200);
     EXPECT_EQ(CWnd::wndTop.m_hWnd, HWND_TOP);
+    // A window parked off the screen comes back to its middle.
+    window.MoveWindow(2000, 10, 200, 100);
+    window.CenterWindow(CWnd::GetDesktopWindow());
+    window.GetWindowRect(&rect);
+    EXPECT_EQ(rect.left, (::GetSystemMetrics(SM_CXSCREEN) - 200) / 2);
+    EXPECT_EQ(rect.top, (::GetSystemMetrics(SM_CYSCREEN) - 100) / 2);
     EXPECT_EQ(CWnd::wndBottom.m_hWnd, HWND_BOTTOM);
     window.DestroyWindow();
 }
