@@ -125,6 +125,33 @@ TEST_F(PanelCallsTest, TheQuitMessageEndsTheModalSheetAndStaysForTheProgram) {
     }
 }
 
+TEST_F(PanelCallsTest, TheRunningPanelIsFoundByItsTitleAndTakesTheRestore) {
+    class CRestored : public CWnd {
+    public:
+        void OnSysCommand(UINT id, LPARAM lParam) override {
+            commands.push_back(id & 0xFFF0);
+            CWnd::OnSysCommand(id, lParam);
+        }
+        std::vector<UINT> commands;
+    } panel;
+    ASSERT_TRUE(panel.CreateEx(0, AfxRegisterWndClass(0), L"ZK32 CONTROL PANEL",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 80, nullptr,
+                               nullptr));
+    CWnd* found = CWnd::FindWindow(nullptr, L"ZK32 CONTROL PANEL");
+    ASSERT_EQ(found, &panel);
+    EXPECT_EQ(CWnd::FindWindow(nullptr, L"ZK32 CONTROL"), nullptr) << "the whole title";
+    EXPECT_TRUE(found->PostMessage(WM_SYSCOMMAND, SC_RESTORE, 0));
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&msg);
+    EXPECT_EQ(panel.commands, std::vector<UINT>{SC_RESTORE});
+    panel.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &panel);
+    ::ReleaseCapture();
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    panel.DestroyWindow();
+}
+
 TEST_F(PanelCallsTest, TopmostAndBackWithoutMovingOrSizing) {
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"panel", WS_POPUP | WS_VISIBLE, 30, 40,
