@@ -235,8 +235,16 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* page) {
     return SetActivePage(GetPageIndex(page));
 }
 
-CWnd* CPropertySheet::GetTabControl() const {
-    return m_hWnd ? CWnd::FromHandle(::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL)) : nullptr;
+CTabCtrl* CPropertySheet::GetTabControl() const {
+    HWND tab = m_hWnd ? ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL) : nullptr;
+    if (tab == nullptr)
+        return nullptr;
+    if (auto* own = dynamic_cast<CTabCtrl*>(CWnd::FromHandlePermanent(tab)))
+        return own;
+    // Not attached: the wrapper only names the window, so a strip that
+    // subclasses the control later is not in its way.
+    tabWrapper_.m_hWnd = tab;
+    return &tabWrapper_;
 }
 
 void CPropertySheet::SetTitle(const wchar_t* title) {
@@ -636,21 +644,17 @@ INT_PTR CPropertySheet::DoModal() {
             parent = main->m_hWnd;
     }
     HWND owner = parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
-    const bool disableOwner = owner != nullptr && ::IsWindowEnabled(owner);
-    if (disableOwner)
-        ::EnableWindow(owner, FALSE);
+    zk3x::framework::OwnerModalState ownerState(owner);
     modal_ = true;
     ResetModal();
     if (!CreateSheet(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0)) {
-        if (disableOwner)
-            ::EnableWindow(owner, TRUE);
+        modal_ = false;
         return -1;
     }
     if (!(m_nFlags & WF_MODALENDED) && ::IsWindow(m_hWnd))
         ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     RunModalLoop(0);
-    if (disableOwner)
-        ::EnableWindow(owner, TRUE);
+    ownerState.End();
     if (m_hWnd != nullptr) {
         if (owner != nullptr && ::GetActiveWindow() == m_hWnd)
             ::SetActiveWindow(owner);

@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/framework/dc.h"
 #include "platform/ui/framework/exceptions.h"
+#include "platform/ui/framework/menu.h"
 #include "platform/ui/framework/win_app.h"
 #include "platform/window/window_backend.h"
 
@@ -37,6 +38,12 @@ bool IsCtlColor(UINT message) {
 }
 
 } // namespace
+
+// After the window map, so that they go before it at the end of the process.
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
 BOOL CCmdTarget::OnCmdMsg(UINT, int) {
     return FALSE;
@@ -77,6 +84,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
         slot->m_hWnd = hwnd;
     }
     return slot.get();
+}
+
+CWnd* CWnd::GetDesktopWindow() {
+    return FromHandle(::GetDesktopWindow());
 }
 
 void CWnd::DeleteTempMap() {
@@ -344,10 +355,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_VSCROLL:
         OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
         break;
-    case WM_COPYDATA:
-        r = OnCopyData(FromHandle(reinterpret_cast<HWND>(wParam)),
+    case WM_COPYDATA: {
+        HWND sender = reinterpret_cast<HWND>(wParam);
+        r = OnCopyData(::IsWindow(sender) ? FromHandle(sender) : nullptr,
                        reinterpret_cast<COPYDATASTRUCT*>(lParam));
         break;
+    }
     case WM_QUERYDRAGICON:
         r = reinterpret_cast<LRESULT>(OnQueryDragIcon());
         break;
@@ -759,6 +772,55 @@ BOOL CWnd::IsWindowVisible() const {
 BOOL CWnd::IsWindowEnabled() const {
     return ::IsWindowEnabled(m_hWnd);
 }
+CMenu* CWnd::GetSystemMenu(BOOL revert) const {
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
+}
+
+void CWnd::BeginModalState() {
+    if (modalStateDepth_++ > 0)
+        return;
+    modalStateReenable_ = m_hWnd != nullptr && ::IsWindowEnabled(m_hWnd);
+    if (modalStateReenable_)
+        ::EnableWindow(m_hWnd, FALSE);
+}
+
+void CWnd::EndModalState() {
+    if (modalStateDepth_ == 0 || --modalStateDepth_ > 0)
+        return;
+    if (modalStateReenable_ && ::IsWindow(m_hWnd))
+        ::EnableWindow(m_hWnd, TRUE);
+    modalStateReenable_ = false;
+}
+
+namespace zk3x::framework {
+
+OwnerModalState::OwnerModalState(HWND owner) : owner_(owner) {
+    if (owner_ == nullptr)
+        return;
+    if (CWnd* wnd = CWnd::FromHandlePermanent(owner_)) {
+        framework_ = true;
+        wnd->BeginModalState();
+    } else if (::IsWindowEnabled(owner_)) {
+        disabled_ = true;
+        ::EnableWindow(owner_, FALSE);
+    }
+}
+
+void OwnerModalState::End() {
+    if (owner_ == nullptr)
+        return;
+    // The object is looked up again: it may have gone while the modal loop ran.
+    if (framework_) {
+        if (CWnd* wnd = CWnd::FromHandlePermanent(owner_))
+            wnd->EndModalState();
+    } else if (disabled_ && ::IsWindow(owner_)) {
+        ::EnableWindow(owner_, TRUE);
+    }
+    owner_ = nullptr;
+}
+
+} // namespace zk3x::framework
+
 BOOL CWnd::EnableWindow(BOOL enable) {
     return ::EnableWindow(m_hWnd, enable);
 }
@@ -770,6 +832,18 @@ CWnd* CWnd::SetFocus() {
 }
 CWnd* CWnd::GetFocus() {
     return FromHandle(::GetFocus());
+}
+CWnd* CWnd::GetCapture() {
+    return FromHandle(::GetCapture());
+}
+CWnd* CWnd::GetActiveWindow() {
+    return FromHandle(::GetActiveWindow());
+}
+CWnd* CWnd::GetForegroundWindow() {
+    return FromHandle(::GetForegroundWindow());
+}
+CWnd* CWnd::FindWindow(const wchar_t* className, const wchar_t* windowName) {
+    return FromHandle(::FindWindowW(className, windowName));
 }
 CWnd* CWnd::SetCapture() {
     return FromHandle(::SetCapture(m_hWnd));
@@ -897,6 +971,7 @@ int CWnd::RunModalLoop(DWORD flags) {
             if (!(flags & MLF_NOKICKIDLE))
                 ::SendMessageW(m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++);
             DeleteTempMap();
+            CMenu::DeleteTempMap();
             idle = false;
             continue;
         }

@@ -30,6 +30,7 @@
 #include <string>
 
 class CDC;
+class CMenu;
 class CWnd;
 
 // Reflected messages reach the control's OnWndMsg as this base plus the
@@ -62,6 +63,13 @@ public:
 
     HWND m_hWnd = nullptr;
     HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // The places of SetWindowPos's insertAfter: top, bottom, above every
+    // window that is not topmost (topmost) and back among them (no topmost).
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
     operator HWND() const { return m_hWnd; }
 
     // The framework object attached to a window, or null.
@@ -69,6 +77,8 @@ public:
     // Also for windows without one: a plain CWnd is attached for the time
     // the window lives (it is freed once the window is gone). Null for null.
     static CWnd* FromHandle(HWND hwnd);
+    // The desktop (the whole screen), as a temporary object.
+    static CWnd* GetDesktopWindow();
     // Frees the plain objects of windows that are gone (the framework does
     // this when it is idle).
     static void DeleteTempMap();
@@ -165,6 +175,9 @@ public:
     virtual void OnHScroll(UINT code, UINT position, CWnd* scrollBar);
     virtual void OnVScroll(UINT code, UINT position, CWnd* scrollBar);
     virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+    // `wnd` is the sending window named by wParam, or null when wParam names
+    // no window (senders such as the service put a code there: it is
+    // GetCurrentMessage()->wParam). The result goes back to the sender.
     virtual BOOL OnCopyData(CWnd* wnd, COPYDATASTRUCT* data);
     virtual HCURSOR OnQueryDragIcon();
     virtual void OnDrawItem(int id, void* drawItem);
@@ -207,6 +220,12 @@ public:
     BOOL IsIconic() const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    static CWnd* GetCapture();
+    static CWnd* GetActiveWindow();
+    static CWnd* GetForegroundWindow();
+    // A top-level window by class and title (either may be null), as
+    // ::FindWindowW finds it, also in another process of the user.
+    static CWnd* FindWindow(const wchar_t* className, const wchar_t* windowName);
     CWnd* SetCapture();
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
@@ -218,6 +237,10 @@ public:
     void UnlockWindowUpdate();
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
+    // The window's own copy of the system menu (made at the first call), as a
+    // temporary object that does not own it; `revert` drops the copy and
+    // returns null.
+    CMenu* GetSystemMenu(BOOL revert) const;
     HICON SetIcon(HICON icon, BOOL big);
     HICON GetIcon(BOOL big) const;
     int SetWindowRgn(HRGN region, BOOL redraw);
@@ -245,6 +268,11 @@ public:
         m_nModalResult = -1;
     }
     virtual int RunModalLoop(DWORD flags = 0);
+    // The owner's side of a modal dialog or sheet the framework shows on top
+    // of it: by default the window is disabled until the matching
+    // EndModalState. Calls nest; a window that was disabled already stays so.
+    virtual void BeginModalState();
+    virtual void EndModalState();
     virtual BOOL ContinueModal();
     virtual void EndModalLoop(int result);
 
@@ -262,8 +290,35 @@ protected:
     };
     UINT m_nFlags = 0;
 
+private:
+    explicit CWnd(HWND place) : m_hWnd(place) {}
+
+    int modalStateDepth_ = 0;
+    bool modalStateReenable_ = false;
+
     friend LRESULT FrameworkWindowProcedure(HWND, UINT, WPARAM, LPARAM);
 };
+
+namespace zk3x::framework {
+
+// Holds a modal window's owner in its modal state for as long as it lives: a
+// framework window through its BeginModalState / EndModalState, any other
+// window by disabling it (when it was enabled).
+class OwnerModalState {
+public:
+    explicit OwnerModalState(HWND owner);
+    ~OwnerModalState() { End(); }
+    OwnerModalState(const OwnerModalState&) = delete;
+    OwnerModalState& operator=(const OwnerModalState&) = delete;
+    void End();
+
+private:
+    HWND owner_ = nullptr;
+    bool framework_ = false;
+    bool disabled_ = false;
+};
+
+} // namespace zk3x::framework
 
 // The procedure the framework puts on the windows it takes over.
 LRESULT FrameworkWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
