@@ -219,6 +219,9 @@ private:
 
     void Render(SizedFace& sized, FT_UInt index, GlyphImage& g) {
         FT_Face f = sized.face;
+        // A face's own bitmaps for small sizes (the dialog face has them at
+        // 8 points) are used, as Windows uses them: crisp text at the size
+        // the face was drawn for.
         const FT_Int32 target = monochrome_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
         if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | target) != 0)
             return;
