@@ -785,6 +785,12 @@ private:
             if (hwnd != nullptr && event.xfocus.mode == NotifyNormal)
                 ReportActivated(hwnd, true);
             break;
+        case MappingNotify:
+            // Tools that type what the keyboard lacks map a spare key to it
+            // for a moment: the keys are read with the new map.
+            if (event.xmapping.request != MappingPointer)
+                XRefreshKeyboardMapping(&event.xmapping);
+            break;
         case FocusOut:
             if (auto it = windows_.find(hwnd); it != windows_.end() && it->second.ic != nullptr)
                 XUnsetICFocus(it->second.ic);
