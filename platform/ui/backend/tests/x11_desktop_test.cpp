@@ -5,6 +5,7 @@
 // program's window found by its process.
 #include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/gdi/icon.h"
+#include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
@@ -22,6 +23,7 @@
 // Last: its macros (None, Bool, Status) would break the headers above.
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 // clang-format on
 
@@ -272,6 +274,30 @@ TEST_F(OnTheDisplay, TextBeyondLatin1IsTypedThroughTheInputMethod) {
         return std::wstring(text) == L"a\u00E9\u03A9\u20AC";
     })) << "the edit holds "
         << std::wstring(text).size() << " characters";
+}
+
+// Shown and not yet painted: what the display shows meanwhile is the
+// window's own background, read through another connection.
+TEST_F(OnTheDisplay, BeforeTheFirstPaintTheBackgroundShowsNotBlack) {
+    HWND hwnd = CreateWindowExW(0, L"zk3xDesktopTest", L"Unpainted", WS_OVERLAPPEDWINDOW, 250, 250,
+                                300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    windows_.push_back(hwnd);
+    ShowWindow(hwnd, SW_SHOWNORMAL); // no message handled: no picture sent yet
+    const std::string xid = Trimmed(desktop::CommandOutput(
+        "timeout 10 xdotool search --sync --pid " + std::to_string(::getpid()) +
+        " --onlyvisible --name '^Unpainted$' 2>/dev/null | tail -1"));
+    ASSERT_FALSE(xid.empty());
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XImage* image = XGetImage(other, std::stoul(xid), 20, 20, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    XCloseDisplay(other);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(pixel, (static_cast<unsigned long>(GetRValue(window)) << 16) |
+                         (static_cast<unsigned long>(GetGValue(window)) << 8) | GetBValue(window));
 }
 
 // A plain window of another client takes the keyboard: ours is told it is
