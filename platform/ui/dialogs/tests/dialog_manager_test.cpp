@@ -166,6 +166,31 @@ TEST_F(DialogManagerTest, BaseUnitsComeFromTheFaceThatDrawsTheText) {
     DestroyWindow(dialog);
 }
 
+// DS_CENTER: in the middle of a visible owner, else of the screen.
+TEST_F(DialogManagerTest, CentredDialogsGoToTheMiddleOfTheirOwnerOrTheScreen) {
+    const auto plain = zk3x::shell::EncodeDialogTemplate(FormTemplate());
+    HWND owner = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<const DLGTEMPLATE*>(plain.data()), nullptr, nullptr, 0);
+    ASSERT_NE(owner, nullptr);
+    SetWindowPos(owner, nullptr, 100, 50, 600, 400, SWP_NOZORDER | SWP_SHOWWINDOW);
+    DialogTemplate t = FormTemplate();
+    t.style |= DS_CENTER;
+    const auto binary = zk3x::shell::EncodeDialogTemplate(t);
+    const RECT ownerArea{100, 50, 700, 450};
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    for (const auto& [parent, area] : {std::pair{owner, ownerArea}, std::pair{HWND{}, screen}}) {
+        HWND dialog = CreateDialogIndirectParamW(
+            nullptr, reinterpret_cast<const DLGTEMPLATE*>(binary.data()), parent, nullptr, 0);
+        ASSERT_NE(dialog, nullptr);
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        EXPECT_EQ(r.left, area.left + (area.right - area.left - (r.right - r.left)) / 2);
+        EXPECT_EQ(r.top, area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2);
+        DestroyWindow(dialog);
+    }
+    DestroyWindow(owner);
+}
+
 TEST_F(DialogManagerTest, KeyboardOfAModalDialog) {
     struct Case {
         const char* name;
