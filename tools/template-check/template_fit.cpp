@@ -209,7 +209,7 @@ Translations ReadLanguageFile(const std::filesystem::path& file) {
 }
 
 std::vector<Misfit> CheckTemplates(const shell::ResourceContainer& resources,
-                                   const Translations& translations) {
+                                   const Translations& translations, const std::wstring& face) {
     std::vector<Misfit> misfits;
     const auto builtIn = BuiltInStrings(resources);
     for (const auto& entry : resources.Entries()) {
@@ -220,6 +220,8 @@ std::vector<Misfit> CheckTemplates(const shell::ResourceContainer& resources,
             misfits.push_back(Misfit{entry.name.number, -1, L"(a damaged template)", {}, {}});
             continue;
         }
+        if (!face.empty() && t->HasFont())
+            t->typeface = face;
         CheckDialog(entry.name.number, std::move(*t), builtIn, translations, misfits);
     }
     return misfits;

@@ -35,9 +35,10 @@ Translations ReadLanguageFile(const std::filesystem::path& file);
 
 // Lays out every dialog template of the resources and returns the captions
 // that don't fit, with `translations` applied (empty: the templates' own
-// texts).
+// texts). A `face` replaces the templates' own (to see them in the face a
+// machine without the dialog face falls back to).
 std::vector<Misfit> CheckTemplates(const shell::ResourceContainer& resources,
-                                   const Translations& translations);
+                                   const Translations& translations, const std::wstring& face = {});
 
 // "dialog 102, control 1026: "text" needs 130 x 13 pixels, has 124 x 16".
 std::string Describe(const Misfit& misfit);

@@ -101,8 +101,9 @@ TEST(TemplateFit, TranslationsReplaceTheCaptionsThatAreBuiltInStrings) {
     const auto misfits = templatecheck::CheckTemplates(c.resources, texts);
     EXPECT_EQ(ControlsOf(misfits), (std::set<int>{2, 3, 4, 7, 9}));
     for (const auto& m : misfits) {
-        if (m.control == 3)
+        if (m.control == 3) {
             EXPECT_EQ(m.text, L"Stummgeschaltet f\u00FCr immer");
+        }
     }
     EXPECT_TRUE(templatecheck::ReadLanguageFile(folder / "missing.lng").empty());
     fs::remove_all(folder);
@@ -138,14 +139,19 @@ TEST(TemplateFit, EveryTemplateOfEveryProgramFitsInEveryShippedLanguage) {
         for (const auto& e : resources->Entries())
             dialogs += !e.type.IsNamed() && e.type.number == shell::kTypeDialog;
         const std::string name = program.path().filename().string();
-        for (const auto& m : templatecheck::CheckTemplates(*resources, {}))
-            ADD_FAILURE() << name << ", its own texts: " << templatecheck::Describe(m);
-        for (const auto& language : languages) {
-            const auto texts = templatecheck::ReadLanguageFile(language);
-            EXPECT_FALSE(texts.empty()) << language << " has no texts";
-            for (const auto& m : templatecheck::CheckTemplates(*resources, texts))
-                ADD_FAILURE() << name << ", " << language.filename().string() << ": "
-                              << templatecheck::Describe(m);
+        // In the dialog face, and in the wider face a machine without it
+        // draws with: the base units grow with the face, the texts still fit.
+        for (const std::wstring face : {L"", L"DejaVu Sans"}) {
+            const std::string in = face.empty() ? "" : " (in DejaVu Sans)";
+            for (const auto& m : templatecheck::CheckTemplates(*resources, {}, face))
+                ADD_FAILURE() << name << in << ", its own texts: " << templatecheck::Describe(m);
+            for (const auto& language : languages) {
+                const auto texts = templatecheck::ReadLanguageFile(language);
+                EXPECT_FALSE(texts.empty()) << language << " has no texts";
+                for (const auto& m : templatecheck::CheckTemplates(*resources, texts, face))
+                    ADD_FAILURE() << name << in << ", " << language.filename().string() << ": "
+                                  << templatecheck::Describe(m);
+            }
         }
     }
     EXPECT_GE(programs, 1);

@@ -1,3 +1,4 @@
+#include "platform/ui/gdi/font_face.h"
 #include "platform/ui/gdi/tests/gdi_fixture.h"
 
 #include <algorithm>
@@ -318,6 +319,28 @@ std::vector<COLORREF> Shape(const std::vector<COLORREF>& px) {
         for (int x = left; x < 40; ++x)
             shape[(y - top) * 40 + (x - left)] = px[y * 40 + x];
     return shape;
+}
+
+// The faces templates are laid out for are drawn with the face of their
+// widths (installed by the build's packages); the rest keep their mapping.
+TEST(Fonts, DialogFacesAreDrawnWithTheFaceOfTheirWidths) {
+    const struct {
+        const wchar_t* face;
+        BYTE pitch;
+        const char* family;
+    } cases[] = {
+        {L"MS Shell Dlg", 0, "Tahoma"},         {L"MS Shell Dlg 2", 0, "Tahoma"},
+        {L"ms sans serif", 0, "Tahoma"},        {L"Tahoma", 0, "Tahoma"},
+        {L"Arial", 0, "DejaVu Sans"},           {L"Courier New", 0, "DejaVu Sans Mono"},
+        {L"", FIXED_PITCH, "DejaVu Sans Mono"}, {L"Wingdings", 0, "Wingdings"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zk3x::gdi::InstalledFamilyFor(c.face, c.pitch), c.family);
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    std::wcsncpy(lf.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
+    EXPECT_EQ(zk3x::gdi::FontFace::For(lf)->FamilyName(), L"Tahoma")
+        << "the face drawn is the one asked of fontconfig";
 }
 
 TEST(Fonts, MissingGlyphsComeFromAnotherInstalledFace) {
