@@ -258,6 +258,45 @@ TEST_F(AsioDialogWithServer, ChoosingTheLongestBufferAt192kHzAndOkSetsIt) {
     EXPECT_EQ(BufferSettings(scratch_), "0 32 36000 6912");
 }
 
+// The longest text the panel shows, read back from its pixels: the white
+// text's last column lies inside the static's frame, as far out as the whole
+// text reaches in the static's own font, so " Samples" is not cut off.
+TEST_F(AsioDialogWithServer, TheLongestBufferTextShowsWholeInsideItsFrame) {
+    Call<void>(true, 5, std::uint32_t{192000});
+    CAsioCPLDlg dialog;
+    auto steps = ChooseByMouse(dialog, 6);
+    steps.push_back([&] {
+        ui::PumpMessages();
+        HWND text = Item(dialog, CAsioCPLDlg::IDC_BUFFER);
+        ASSERT_EQ(TextOf(text), L"Buffer: 6912 Samples");
+        RECT frame{}, window{};
+        ::GetWindowRect(text, &frame);
+        ::GetWindowRect(dialog.m_hWnd, &window);
+        ::OffsetRect(&frame, -window.left, -window.top);
+        HDC dc = ::GetDC(text);
+        HGDIOBJ previous =
+            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+        SIZE whole{};
+        ::GetTextExtentPoint32W(dc, L"Buffer: 6912 Samples", 20, &whole);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(text, dc);
+        // White on the dark background: every channel well lit.
+        int lastInk = -1;
+        for (int x = frame.left; x < frame.right + 20; ++x)
+            for (int y = frame.top; y < frame.bottom; ++y) {
+                const COLORREF c = ui::WindowPixel(dialog.m_hWnd, x, y);
+                if (GetRValue(c) > 0xA0 && GetGValue(c) > 0xA0 && GetBValue(c) > 0xA0)
+                    lastInk = x;
+            }
+        ASSERT_GE(lastInk, frame.left) << "no text drawn";
+        EXPECT_LE(whole.cx, frame.right - frame.left) << "the text is wider than its static";
+        EXPECT_LT(lastInk, frame.right - 1) << "the text runs into the static's edge";
+        EXPECT_GE(lastInk, frame.left + whole.cx - 3) << "the text stops short: it was cut";
+    });
+    steps.push_back(Press(dialog, IDCANCEL));
+    EXPECT_EQ(Run(dialog, steps), IDCANCEL);
+}
+
 TEST_F(AsioDialogWithServer, OkWithoutAChangeAndCancelAfterAChoiceSendNothing) {
     ClearRequests();
     {

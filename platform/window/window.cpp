@@ -650,10 +650,17 @@ LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
             unicode ? SendMessageW(hwnd, WM_CLOSE, 0, 0) : SendMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_SETICON: {
-        std::lock_guard guard(state.lock);
-        HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
-        HICON previous = slot;
-        slot = reinterpret_cast<HICON>(lParam);
+        HICON previous;
+        {
+            std::lock_guard guard(state.lock);
+            HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
+            previous = slot;
+            slot = reinterpret_cast<HICON>(lParam);
+        }
+        // The display shows the window's icons too.
+        if (previous != reinterpret_cast<HICON>(lParam))
+            if (auto backend = CurrentWindowBackend())
+                backend->WindowChanged(hwnd, 0);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_GETICON: {

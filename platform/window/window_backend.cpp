@@ -124,6 +124,14 @@ HBRUSH ClassBackgroundOf(HWND hwnd) {
     return window ? window->windowClass->background : nullptr;
 }
 
+HICON ClassIconOf(HWND hwnd, bool small) {
+    std::lock_guard guard(State().lock);
+    auto window = LocalWindowLocked(HandleValue(hwnd));
+    if (!window)
+        return nullptr;
+    return small ? window->windowClass->smallIcon : window->windowClass->icon;
+}
+
 HCURSOR ClassCursorOf(HWND hwnd) {
     std::lock_guard guard(State().lock);
     auto window = LocalWindowLocked(HandleValue(hwnd));

@@ -38,7 +38,7 @@ public:
     // After WM_NCDESTROY; the handle is still valid during the call.
     virtual void WindowDestroyed(HWND) {}
     // GWL_STYLE / GWL_EXSTYLE / text changed.
-    virtual void WindowChanged(HWND, int /*index: GWL_STYLE, GWL_EXSTYLE, 0 for text*/) {}
+    virtual void WindowChanged(HWND, int /*index: GWL_STYLE, GWL_EXSTYLE, 0 for text or icons*/) {}
 
     // DefWindowProc asks the backend first; true means handled, with *result.
     virtual bool DefaultProcedure(HWND, UINT, WPARAM, LPARAM, bool /*unicode*/,
@@ -84,6 +84,8 @@ bool SetStyleQuietly(HWND hwnd, int index, DWORD value);
 UINT ClassStyleOf(HWND hwnd);
 HBRUSH ClassBackgroundOf(HWND hwnd);
 HCURSOR ClassCursorOf(HWND hwnd);
+// The class's icon (hIcon), or its small icon (hIconSm).
+HICON ClassIconOf(HWND hwnd, bool small);
 
 // The position and size CreateWindowEx was given (CW_USEDEFAULT as given).
 bool GetCreationRect(HWND hwnd, RECT* rect);

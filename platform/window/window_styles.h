@@ -40,5 +40,6 @@ inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000u;
 inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000u;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000u;
 inline constexpr DWORD WS_EX_LAYERED = 0x00080000u;
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000u;
 
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);

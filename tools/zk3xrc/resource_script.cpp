@@ -365,6 +365,12 @@ private:
             EndOfLine();
         } else if (SameNoCase(w, "strings")) {
             Strings();
+        } else if (options_.textOnly && (SameNoCase(w, "bitmap") || SameNoCase(w, "data") ||
+                                         SameNoCase(w, "icon") || SameNoCase(w, "cursor"))) {
+            Id();
+            while (Peek().kind != Kind::Newline && Peek().kind != Kind::End)
+                ++at_;
+            EndOfLine();
         } else if (SameNoCase(w, "bitmap")) {
             const auto id = Id();
             const int line = Peek().line;

@@ -17,6 +17,10 @@ struct CompileOptions {
     std::vector<std::filesystem::path> includeDirs;
     // The version "build" stands for in version blocks ("1.0.0" or "1.2.3.4").
     std::string buildVersion = "1.0.0.0";
+    // Bitmaps, icons, cursors and data are checked as statements but their
+    // files are not read and they are left out: for tools that look only at
+    // templates and strings, before the build has drawn the pictures.
+    bool textOnly = false;
 };
 
 struct CompileResult {

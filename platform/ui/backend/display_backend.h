@@ -27,7 +27,17 @@ struct NativeWindowInfo {
     bool overrideRedirect = false; // drop-down lists and menus: no window manager at all
     bool topmost = false;
     bool resizable = false;
-    HICON icon = nullptr;
+    // What the system menu offers, for the display's window manager.
+    bool systemMenu = false;
+    bool minimizeBox = false;
+    bool maximizeBox = false;
+    bool dialog = false;       // a dialog or message box (class "#32770")
+    bool toolWindow = false;   // WS_EX_TOOLWINDOW
+    bool takesFocus = true;    // false with WS_EX_NOACTIVATE
+    bool startsIconic = false; // WS_MINIMIZE when first shown
+    COLORREF background = 0;   // shown before the first picture arrives
+    HICON smallIcon = nullptr; // WM_SETICON ICON_SMALL, else the class's small icon
+    HICON bigIcon = nullptr;   // WM_SETICON ICON_BIG, else the class's icon
 };
 
 // An icon of the desktop's notification area (system tray), as the shell
@@ -59,6 +69,10 @@ public:
 
     // Makes the native window when it has none yet, then maps it.
     virtual void Show(const NativeWindowInfo& info) = 0;
+    // Makes the native window without mapping it: the owner of a window
+    // about to be shown (a box during its dialog's start-up), so that the
+    // owned window can name it.
+    virtual void Prepare(const NativeWindowInfo&) {}
     virtual void Hide(HWND hwnd) = 0;
     virtual void Destroy(HWND hwnd) = 0;
     // Position, size, title, decoration or topmost state changed.

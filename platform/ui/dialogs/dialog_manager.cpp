@@ -4,6 +4,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/standard_controls.h"
+#include "platform/ui/dialogs/dialog_font.h"
 #include "platform/ui/dialogs/dialog_state.h"
 #include "platform/ui/gdi/system_colors.h"
 #include "platform/ui/gdi/wingdi.h"
@@ -72,18 +73,10 @@ void RegisterDialogClass() {
     });
 }
 
-// The font of a template: its face at its point size on a 96-dpi display.
-HFONT CreateTemplateFont(const zk3x::shell::DialogTemplate& t) {
-    const int height = -zk3x::shell::MulDivRounded(t.pointSize, 96, 72);
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, t.typeface.c_str());
-}
-
 // Where a pop-up dialog goes: its template position relative to the owner's
 // client area (or the screen), or centred with DS_CENTER.
 POINT PopupPosition(const zk3x::shell::DialogTemplate& t, HWND owner, const RECT& frame, int width,
-                    int height) {
+                    int height, zk3x::shell::DialogBaseUnits units) {
     if (t.style & DS_CENTER) {
         RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner))
@@ -94,8 +87,8 @@ POINT PopupPosition(const zk3x::shell::DialogTemplate& t, HWND owner, const RECT
     POINT origin{0, 0};
     if (owner != nullptr && !(t.style & DS_ABSALIGN))
         ClientToScreen(owner, &origin);
-    return POINT{origin.x + zk3x::shell::DialogXToPixels(t.x) + frame.left,
-                 origin.y + zk3x::shell::DialogYToPixels(t.y) + frame.top};
+    return POINT{origin.x + zk3x::shell::DialogXToPixels(t.x, units) + frame.left,
+                 origin.y + zk3x::shell::DialogYToPixels(t.y, units) + frame.top};
 }
 
 LPCWSTR ClassArgument(const zk3x::shell::NameOrOrdinal& name, std::wstring& storage) {
@@ -163,21 +156,21 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const zk3x::shell::DialogTempl
 
     const DWORD style = t.style;
     const DWORD exStyle = t.WindowExStyle() | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
-    zk3x::gdi::Owned<HFONT> font;
-    if (t.HasFont())
-        font.Reset(CreateTemplateFont(t));
+    zk3x::gdi::Owned<HFONT> font(CreateTemplateFont(t));
+    // Without a font of its own a dialog draws with the system's dialog face.
+    const zk3x::shell::DialogBaseUnits units = font ? BaseUnitsOf(font.Get()) : ShellDlgBaseUnits();
 
-    const RECT client = zk3x::shell::DialogRectToPixels(0, 0, t.cx, t.cy);
+    const RECT client = zk3x::shell::DialogRectToPixels(0, 0, t.cx, t.cy, units);
     RECT frame = client;
     AdjustWindowRectEx(&frame, style & ~WS_VISIBLE, FALSE, exStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     POINT at{};
     if (style & WS_CHILD)
-        at = POINT{zk3x::shell::DialogXToPixels(t.x) + frame.left,
-                   zk3x::shell::DialogYToPixels(t.y) + frame.top};
+        at = POINT{zk3x::shell::DialogXToPixels(t.x, units) + frame.left,
+                   zk3x::shell::DialogYToPixels(t.y, units) + frame.top};
     else
-        at = PopupPosition(t, parent, frame, width, height);
+        at = PopupPosition(t, parent, frame, width, height, units);
 
     std::wstring classStorage;
     LPCWSTR className =
@@ -189,6 +182,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const zk3x::shell::DialogTempl
 
     auto state = std::make_shared<DialogState>();
     state->font = std::move(font);
+    state->units = units;
     zk3x::window::SetWindowExtension(dialog, state);
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     if (hook)
@@ -200,7 +194,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const zk3x::shell::DialogTempl
         std::wstring itemClassStorage;
         LPCWSTR itemClass = ClassArgument(item.windowClass, itemClassStorage);
         const std::wstring text = TextArgument(item.text);
-        const RECT r = zk3x::shell::DialogRectToPixels(item.x, item.y, item.cx, item.cy);
+        const RECT r = zk3x::shell::DialogRectToPixels(item.x, item.y, item.cx, item.cy, units);
         void* data = item.creationData.empty()
                          ? nullptr
                          : const_cast<std::uint8_t*>(item.creationData.data());
@@ -474,13 +468,17 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
 }
 
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
-    if (rect == nullptr || (dialog != nullptr && !StateOf(dialog)))
+    if (rect == nullptr)
         return FALSE;
-    *rect = zk3x::shell::MapDialogUnits(*rect);
+    auto state = dialog != nullptr ? StateOf(dialog) : nullptr;
+    if (dialog != nullptr && !state)
+        return FALSE;
+    *rect = zk3x::shell::MapDialogUnits(*rect,
+                                        state ? state->units : zk3x::dialogs::ShellDlgBaseUnits());
     return TRUE;
 }
 
 LONG GetDialogBaseUnits() {
-    return static_cast<LONG>(
-        MAKELONG(zk3x::shell::kShellDlgBaseUnits.cx, zk3x::shell::kShellDlgBaseUnits.cy));
+    const auto units = zk3x::dialogs::ShellDlgBaseUnits();
+    return static_cast<LONG>(MAKELONG(units.cx, units.cy));
 }

@@ -7,7 +7,7 @@
 // asked first. Every control of the template is created as a child with the
 // template's identifier; with DS_SETFONT each control receives the template's
 // font with WM_SETFONT. Dialog units are converted with the base units of
-// "MS Shell Dlg" at 8 points (6 x 13 pixels), whatever font draws the text.
+// the dialog's font (dialog_font.h), so a wider face gives a larger dialog.
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -92,7 +92,8 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
 
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
-// MAKELONG(6, 13): the base units of every dialog.
+// The base units of "MS Shell Dlg" at 8 points as the installed face draws
+// it: MAKELONG(6, 13) with a face of the Windows widths.
 LONG GetDialogBaseUnits();
 
 namespace zk3x::dialogs {

@@ -1,9 +1,10 @@
 // What the dialog manager keeps with each dialog window: the template's font
-// (owned, freed with the dialog), the default button, the control that had
+// (owned, freed with the dialog) and its base units, the default button, the control that had
 // the focus when the dialog was deactivated, and the modal state.
 #pragma once
 
 #include "platform/ui/gdi/owned.h"
+#include "platform/ui/shell/dialog_units.h"
 #include "platform/window/window_backend.h"
 
 #include <memory>
@@ -12,7 +13,8 @@ namespace zk3x::dialogs::detail {
 
 struct DialogState final : zk3x::window::WindowExtension {
     zk3x::gdi::Owned<HFONT> font;
-    int defaultId = 0; // 0: none chosen yet
+    zk3x::shell::DialogBaseUnits units; // of the font, for MapDialogRect
+    int defaultId = 0;                  // 0: none chosen yet
     HWND savedFocus = nullptr;
     bool modal = false;
     bool ended = false;

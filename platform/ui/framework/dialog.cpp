@@ -6,6 +6,7 @@
 #include "platform/ui/framework/win_app.h"
 #include "platform/ui/shell/resource.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -62,6 +63,7 @@ BOOL CDialog::CreateFromTemplate(const zk3x::shell::DialogTemplate& t, HWND pare
                                  LPARAM initParam) {
     if (m_hWnd != nullptr)
         return FALSE;
+    templateAtOrigin_ = t.x == 0 && t.y == 0;
     zk3x::dialogs::OnNextDialogCreated([this](HWND hwnd) { SubclassWindow(hwnd); });
     HWND hwnd = zk3x::dialogs::CreateDialogFromTemplate(
         static_cast<HINSTANCE>(AfxGetResourceHandle()), t, parent, proc, initParam);
@@ -246,7 +248,17 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode) {
 
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_INITDIALOG) {
+        RECT before{};
+        ::GetWindowRect(m_hWnd, &before);
         *result = OnInitDialog();
+        // A top-level dialog that neither its template nor its own start-up
+        // placed goes to the middle of its owner (or the screen), never to
+        // the screen's corner.
+        RECT after{};
+        if (::IsWindow(m_hWnd) && ::GetWindowRect(m_hWnd, &after) &&
+            !(GetStyle() & (WS_CHILD | DS_CENTER)) &&
+            std::memcmp(&before, &after, sizeof after) == 0 && templateAtOrigin_)
+            CenterWindow();
         return TRUE;
     }
     return CWnd::OnWndMsg(message, wParam, lParam, result);

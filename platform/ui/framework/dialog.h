@@ -73,6 +73,9 @@ protected:
     // The owner of a modal dialog: the parent's top-level window, else the
     // main window (unless that is this dialog).
     HWND ModalOwner() const;
+
+private:
+    bool templateAtOrigin_ = false; // centred after OnInitDialog unless it moved itself
 };
 
 // Data exchange between a dialog's members and its controls.

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -218,6 +219,9 @@ private:
 
     void Render(SizedFace& sized, FT_UInt index, GlyphImage& g) {
         FT_Face f = sized.face;
+        // A face's own bitmaps for small sizes (the dialog face has them at
+        // 8 points) are used, as Windows uses them: crisp text at the size
+        // the face was drawn for.
         const FT_Int32 target = monochrome_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
         if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | target) != 0)
             return;
@@ -264,14 +268,54 @@ private:
 
 using CacheKey = std::tuple<std::wstring, LONG, LONG, bool, bool, BYTE>;
 
+// Faces metric-compatible with the Windows dialog faces, in the order they
+// are preferred, and the files that bring one where fontconfig doesn't
+// already know it (Debian's fonts-wine installs outside fontconfig's folders).
+constexpr const char* kDialogFaceFamily = "Tahoma";
+constexpr const char* kDialogFaceFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                            "/usr/share/wine/fonts/tahomabd.ttf"};
+
+// fontconfig answers every request with some face; this asks whether a face
+// of exactly that family is installed.
+bool FamilyInstalled(const char* family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    const bool found = set != nullptr && set->nfont > 0;
+    if (set != nullptr)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+bool DialogFaceInstalled() {
+    static const bool installed = [] {
+        FcInit();
+        if (FamilyInstalled(kDialogFaceFamily))
+            return true;
+        bool added = false;
+        for (const char* file : kDialogFaceFiles)
+            if (::access(file, R_OK) == 0)
+                added = FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file)) ||
+                        added;
+        return added && FamilyInstalled(kDialogFaceFamily);
+    }();
+    return installed;
+}
+
 } // namespace
 
 std::string InstalledFamilyFor(const std::wstring& face, BYTE pitchAndFamily) {
+    std::lock_guard<std::recursive_mutex> guard(FontLock());
     const std::string name = Lower(face);
+    // The faces dialog templates are laid out for: drawn with a face of the
+    // same widths when there is one, so their texts fit as designed.
+    static const char* const kDialog[] = {"ms shell dlg", "ms shell dlg 2", "ms sans serif",
+                                          "tahoma"};
     static const char* const kSans[] = {
-        "",       "ms shell dlg",  "ms shell dlg 2",       "tahoma",   "arial unicode ms",
-        "arial",  "ms sans serif", "microsoft sans serif", "segoe ui", "system",
-        "verdana"};
+        "", "arial unicode ms", "arial", "microsoft sans serif", "segoe ui", "system", "verdana"};
     static const char* const kMono[] = {"courier",  "courier new",    "terminal",
                                         "fixedsys", "lucida console", "system fixed"};
     for (const char* m : kMono)
@@ -279,6 +323,9 @@ std::string InstalledFamilyFor(const std::wstring& face, BYTE pitchAndFamily) {
             return "DejaVu Sans Mono";
     if (name.empty() && (pitchAndFamily & 0x03) == FIXED_PITCH)
         return "DejaVu Sans Mono";
+    for (const char* d : kDialog)
+        if (name == d)
+            return DialogFaceInstalled() ? kDialogFaceFamily : "DejaVu Sans";
     for (const char* s : kSans)
         if (name == s)
             return "DejaVu Sans";

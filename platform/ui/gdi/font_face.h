@@ -1,5 +1,6 @@
 // A font as drawn: the installed face that a logical font maps to (through
-// fontconfig; the Windows dialog faces map to the installed sans face), its
+// fontconfig; the Windows dialog faces map to a face of the same widths when
+// one is installed, else to the installed sans face), its
 // pixel size, its metrics in the manner of TEXTMETRIC, and glyph pictures with
 // fallback to other installed faces for characters the face lacks.
 #pragma once
@@ -53,7 +54,10 @@ protected:
     bool monochrome_ = false;
 };
 
-// Maps a face name of the Windows world onto what fontconfig is asked for.
+// Maps a face name of the Windows world onto what fontconfig is asked for:
+// "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif" and "Tahoma" become
+// "Tahoma" when a face of that family is installed (or its files lie where
+// fonts-wine puts them), else "DejaVu Sans", which is wider.
 std::string InstalledFamilyFor(const std::wstring& face, BYTE pitchAndFamily);
 
 } // namespace zk3x::gdi

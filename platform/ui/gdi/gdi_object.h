@@ -74,6 +74,8 @@ public:
     DWORD Type() const override { return OBJ_PAL; }
 };
 
+struct IconPicture; // icon.h
+
 // Icons and cursors share one kind, as on Windows.
 class IconObject : public GdiObject {
 public:
@@ -86,6 +88,8 @@ public:
     std::shared_ptr<Surface> mask;  // monochrome; twice as high for a monochrome icon
     bool shared = false;            // a system icon or cursor: DestroyIcon leaves it alone
     ULONG_PTR systemId = 0;         // the IDI_/IDC_ value of a system icon or cursor
+    // Every size of the resource it was loaded from (icon.h), shared by copies.
+    std::shared_ptr<const std::vector<IconPicture>> sizes;
 };
 
 // Puts an object into the table and returns its new handle.

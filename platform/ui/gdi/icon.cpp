@@ -199,6 +199,23 @@ bool IconPixels(HICON icon, int* width, int* height, std::vector<std::uint32_t>*
     return true;
 }
 
+void SetIconSizes(HICON icon, std::vector<IconPicture> sizes) {
+    if (auto i = LookupAs<IconObject>(icon))
+        i->sizes = std::make_shared<const std::vector<IconPicture>>(std::move(sizes));
+}
+
+std::vector<IconPicture> IconSizes(HICON icon) {
+    auto i = LookupAs<IconObject>(icon);
+    if (!i)
+        return {};
+    if (i->sizes && !i->sizes->empty())
+        return *i->sizes;
+    IconPicture own;
+    if (!IconPixels(icon, &own.width, &own.height, &own.pixels))
+        return {};
+    return {std::move(own)};
+}
+
 void SetResourceImageLoader(ResourceImageLoader loader) {
     std::lock_guard<std::mutex> guard(LoaderLock());
     Loader() = std::move(loader);

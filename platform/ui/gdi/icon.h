@@ -31,6 +31,20 @@ bool IconSize(HICON icon, SIZE* size);
 // none.
 bool IconPixels(HICON icon, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
+// One picture of an icon, as IconPixels gives it.
+struct IconPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+// The pictures of every size of the icon resource an icon was loaded from,
+// kept with the icon for displays that show all sizes and let their window
+// manager choose (the resource loader records them).
+void SetIconSizes(HICON icon, std::vector<IconPicture> sizes);
+// Those pictures, or the icon's own picture alone when none were recorded;
+// empty when the handle names no icon.
+std::vector<IconPicture> IconSizes(HICON icon);
+
 // Finds an image among a module's resources: type IMAGE_BITMAP, IMAGE_ICON
 // or IMAGE_CURSOR, name an integer resource or a string, the size asked for
 // (0 for the image's own). LoadIconW, LoadCursorW and LoadImageW call it for

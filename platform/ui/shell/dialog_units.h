@@ -1,9 +1,9 @@
 // Dialog units and pixels. Templates are laid out in dialog units; the
-// dialog manager converts them with the base units of the dialog's font. We
-// always use the base units of Windows' "MS Shell Dlg" at 8 points, 6 x 13
-// pixels, whatever font draws the text, so every template keeps the
-// proportions it was designed with: x_px = x_du * 6 / 4, y_px = y_du * 13 / 8,
-// each edge rounded to the nearest pixel as MapDialogRect does.
+// dialog manager converts them with the base units of the dialog's font
+// (x_px = x_du * cx / 4, y_px = y_du * cy / 8, each edge rounded to the
+// nearest pixel as MapDialogRect does). The defaults here are the base units
+// of Windows' "MS Shell Dlg" at 8 points, 6 x 13 pixels, for what is laid
+// out without a font at hand.
 #pragma once
 
 #include "platform/base/win_types.h"

@@ -110,6 +110,25 @@ std::optional<std::pair<Picture, POINT>> ChoosePicture(const std::vector<std::ui
     return std::pair{std::move(*picture), POINT{ReadU16(e + 4), ReadU16(e + 6)}};
 }
 
+// Every picture of an .ico file, in stored order.
+std::vector<gdi::IconPicture> EveryPicture(const std::vector<std::uint8_t>& file) {
+    std::vector<gdi::IconPicture> pictures;
+    if (file.size() < 6)
+        return pictures;
+    const WORD count = ReadU16(file.data() + 4);
+    for (WORD i = 0; i < count && 6 + 16u * (i + 1) <= file.size(); ++i) {
+        const std::uint8_t* e = file.data() + 6 + 16 * i;
+        const std::uint32_t size = ReadU32(e + 8);
+        const std::uint32_t offset = ReadU32(e + 12);
+        if (offset > file.size() || size > file.size() - offset)
+            continue;
+        if (auto picture = DecodeIconImage(std::span(file).subspan(offset, size)))
+            pictures.push_back(
+                gdi::IconPicture{picture->width, picture->height, std::move(picture->pixels)});
+    }
+    return pictures;
+}
+
 HANDLE BitmapFrom(const std::vector<std::uint8_t>& file) {
     auto decoded = gdi::DecodeBmp(file.data(), file.size());
     if (!decoded)
@@ -157,8 +176,11 @@ HANDLE LoadModuleImage(HINSTANCE module, LPCWSTR name, UINT type, int width, int
     if (!chosen)
         return nullptr;
     const auto& [picture, hotSpot] = *chosen;
-    return gdi::CreateIconFromPixels(picture.width, picture.height, picture.pixels.data(), !cursor,
-                                     hotSpot);
+    HICON made = gdi::CreateIconFromPixels(picture.width, picture.height, picture.pixels.data(),
+                                           !cursor, hotSpot);
+    if (made != nullptr && !cursor)
+        gdi::SetIconSizes(made, EveryPicture(file));
+    return made;
 }
 
 void InstallResourceImages() {

@@ -80,6 +80,19 @@ void ShowNative(HWND hwnd) {
         if (state->picture)
             state->dirty = RECT{0, 0, state->picture->Width(), state->picture->Height()};
     }
+    // An owner not shown yet (a dialog whose start-up shows a box) gets its
+    // native window now, so that the display can tie the owned one to it.
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner != nullptr && !IsChildWindow(owner)) {
+        bool prepare = false;
+        if (auto ownerState = Get(owner)) {
+            std::lock_guard guard(Wm().lock);
+            prepare = !ownerState->native;
+            ownerState->native = true;
+        }
+        if (prepare)
+            Display()->Prepare(NativeInfoOf(owner));
+    }
     Display()->Show(NativeInfoOf(hwnd));
 }
 

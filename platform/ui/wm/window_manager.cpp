@@ -321,6 +321,10 @@ void ReportActivated(HWND hwnd, bool active) {
         return;
     if (active && GetActiveWindow() != hwnd && IsVisible(hwnd) && !(StyleOf(hwnd) & WS_DISABLED))
         ActivateWindow(hwnd, WA_ACTIVE);
+    // Another program took the keyboard: the window stops being active (an
+    // owned window of ours that took it meanwhile stays as it is).
+    if (!active && GetActiveWindow() == RootOf(hwnd))
+        ActivateWindow(nullptr, WA_INACTIVE);
 }
 
 } // namespace zk3x::ui

@@ -2,9 +2,11 @@
 
 #include "platform/base/thread.h"
 #include "platform/ui/gdi/surface_dc.h"
+#include "platform/ui/gdi/system_colors.h"
 #include "platform/window/window_backend.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace zk3x::ui::detail {
 
@@ -226,6 +228,20 @@ DisplayBackend* Display() {
     return wm.display.get();
 }
 
+namespace {
+
+// What the window's class erases with; dialogs, which have no class brush,
+// draw the face colour.
+COLORREF BackgroundColorOf(HWND hwnd) {
+    COLORREF color = 0;
+    if (HBRUSH brush = zk3x::window::ClassBackgroundOf(hwnd);
+        brush && gdi::ResolveBrushColor(brush, &color))
+        return color;
+    return GetSysColor(COLOR_BTNFACE);
+}
+
+} // namespace
+
 NativeWindowInfo NativeInfoOf(HWND hwnd) {
     NativeWindowInfo info;
     info.hwnd = hwnd;
@@ -244,7 +260,22 @@ NativeWindowInfo NativeInfoOf(HWND hwnd) {
         (style & WS_POPUP) && !info.decorated && (exStyle & WS_EX_TOOLWINDOW) != 0;
     info.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     info.resizable = (style & WS_THICKFRAME) != 0;
-    info.icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+    info.systemMenu = (style & WS_SYSMENU) != 0;
+    info.minimizeBox = (style & WS_MINIMIZEBOX) != 0 && info.systemMenu;
+    info.maximizeBox = (style & WS_MAXIMIZEBOX) != 0 && info.systemMenu;
+    wchar_t className[16] = {};
+    GetClassNameW(hwnd, className, 16);
+    info.dialog = std::wcscmp(className, L"#32770") == 0;
+    info.toolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+    info.takesFocus = (exStyle & WS_EX_NOACTIVATE) == 0;
+    info.startsIconic = (style & WS_MINIMIZE) != 0;
+    info.background = BackgroundColorOf(hwnd);
+    info.smallIcon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+    if (info.smallIcon == nullptr)
+        info.smallIcon = zk3x::window::ClassIconOf(hwnd, true);
+    info.bigIcon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+    if (info.bigIcon == nullptr)
+        info.bigIcon = zk3x::window::ClassIconOf(hwnd, false);
     return info;
 }
 

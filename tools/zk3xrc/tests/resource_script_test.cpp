@@ -121,3 +121,28 @@ TEST(ResourceScript, BuildVersionMustBeANumber) {
 }
 
 } // namespace
+
+namespace {
+
+// A look at templates and strings only: the pictures the script names need
+// not exist yet, and are left out.
+TEST(ResourceScript, TextOnlyLeavesPicturesOutWithoutReadingThem) {
+    rc::CompileOptions options;
+    options.textOnly = true;
+    const auto result = rc::CompileText("icon 128 \"missing/asio.ico\"\n"
+                                        "bitmap 129 \"missing.bmp\"\n"
+                                        "cursor 106 system hand\n"
+                                        "dialog 102\n  rect 0, 0, 40, 20\nend\n",
+                                        "test.zkrc", options);
+    auto container = shell::ResourceContainer::Parse(result.container);
+    ASSERT_TRUE(container.has_value());
+    EXPECT_TRUE(container->HasType(ResourceId::Number(shell::kTypeDialog)));
+    EXPECT_FALSE(container->HasType(ResourceId::Number(shell::kTypeGroupIcon)));
+    EXPECT_FALSE(container->HasType(ResourceId::Number(shell::kTypeBitmap)));
+    EXPECT_TRUE(result.dependencies.empty());
+    // Without it, the missing file is a mistake.
+    EXPECT_THROW(rc::CompileText("icon 128 \"missing/asio.ico\"\n", "test.zkrc", {}),
+                 rc::CompileError);
+}
+
+} // namespace

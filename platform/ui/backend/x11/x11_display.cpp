@@ -16,6 +16,7 @@
 // Last: the X11 headers' macros would break the headers above.
 // clang-format off
 #include "platform/ui/backend/x11/x11_tray.h"
+#include "platform/ui/backend/x11/x11_window_properties.h"
 // clang-format on
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,6 +25,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <clocale>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -45,6 +47,7 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 struct NativeWindow {
     ::Window xwin = 0;
     GC gc = nullptr;
+    XIC ic = nullptr; // the input method's context for the window's keys
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
     bool shmImage = false;
@@ -134,13 +137,11 @@ public:
         wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
         wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
         wmState_ = XInternAtom(dpy_, "WM_STATE", False);
-        netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
-        utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
         netWmState_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
         netWmStateAbove_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
         netWmOpacity_ = XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False);
-        netWmIcon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
-        motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+        properties_ = std::make_unique<x11::WindowProperties>(dpy_);
+        OpenInputMethod();
         tray_ = std::make_unique<x11::X11Tray>(dpy_, screen_);
         zk3x::window::EventLoop::Current().WatchFd(ConnectionNumber(dpy_), POLLIN,
                                                    [this](int, short) { Pump(); });
@@ -163,6 +164,8 @@ public:
         tray_.reset();
         for (auto& [hwnd, native] : windows_)
             Free(native);
+        if (im_ != nullptr)
+            XCloseIM(im_);
         for (auto& [id, cursor] : cursors_)
             XFreeCursor(dpy_, cursor);
         XCloseDisplay(dpy_);
@@ -186,6 +189,13 @@ public:
                 XRaiseWindow(dpy_, native.xwin);
             native.mapped = true;
         }
+        Flush();
+    }
+
+    void Prepare(const NativeWindowInfo& info) override {
+        NativeWindow& native = windows_[info.hwnd];
+        if (native.xwin == 0)
+            Create(native, info);
         Flush();
     }
 
@@ -217,8 +227,14 @@ public:
             return;
         NativeWindow& native = it->second;
         const bool titleChanged = native.info.title != info.title;
-        const bool decorationChanged = native.info.decorated != info.decorated;
+        const bool decorationChanged = native.info.decorated != info.decorated ||
+                                       native.info.resizable != info.resizable ||
+                                       native.info.systemMenu != info.systemMenu ||
+                                       native.info.minimizeBox != info.minimizeBox ||
+                                       native.info.maximizeBox != info.maximizeBox;
         const bool topmostChanged = native.info.topmost != info.topmost;
+        const bool iconsChanged =
+            native.info.smallIcon != info.smallIcon || native.info.bigIcon != info.bigIcon;
         native.info = info;
         native.shown = ShownArea(info);
         const RECT geometry = NativeGeometry(info);
@@ -230,11 +246,13 @@ public:
             SetSizeHints(native);
         }
         if (titleChanged)
-            SetTitle(native);
+            properties_->SetTitle(native.xwin, info.title);
         if (decorationChanged)
-            SetDecoration(native);
+            properties_->SetFunctions(native.xwin, info);
         if (topmostChanged)
             SetAbove(native);
+        if (iconsChanged)
+            properties_->SetIcons(native.xwin, info);
         Flush();
     }
 
@@ -406,7 +424,9 @@ private:
                                 PointerMotionMask | KeyPressMask | KeyReleaseMask |
                                 StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
         attributes.bit_gravity = NorthWestGravity;
-        attributes.background_pixel = BlackPixel(dpy_, screen_);
+        // What shows until the first picture arrives: the window's own
+        // background colour, never black.
+        attributes.background_pixel = PixelOf(info.background);
         native.xwin = XCreateWindow(dpy_, root_, native.known.left, native.known.top,
                                     Positive(native.known.right - native.known.left),
                                     Positive(native.known.bottom - native.known.top), 0,
@@ -415,35 +435,47 @@ private:
                                     &attributes);
         native.gc = XCreateGC(dpy_, native.xwin, 0, nullptr);
         byX_[native.xwin] = info.hwnd;
-        XClassHint hint{const_cast<char*>("zk3x"), const_cast<char*>("zk3x")};
-        XSetClassHint(dpy_, native.xwin, &hint);
         Atom protocols[] = {wmDelete_};
         XSetWMProtocols(dpy_, native.xwin, protocols, 1);
         if (info.owner != nullptr) {
             auto owner = windows_.find(info.owner);
-            if (owner != windows_.end())
-                XSetTransientForHint(dpy_, native.xwin, owner->second.xwin);
+            if (owner != windows_.end() && owner->second.xwin != 0)
+                properties_->SetTransientFor(native.xwin, owner->second.xwin);
         }
-        SetTitle(native);
-        SetDecoration(native);
+        properties_->Describe(native.xwin, info);
         SetSizeHints(native);
         SetAbove(native);
-        SetIcon(native);
+        if (im_ != nullptr && !info.overrideRedirect)
+            native.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                  XNClientWindow, native.xwin, XNFocusWindow, native.xwin, nullptr);
     }
 
-    void SetTitle(NativeWindow& native) {
-        const std::string utf8 = zk3x::base::ToUtf8(native.info.title);
-        XChangeProperty(dpy_, native.xwin, netWmName_, utf8_, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.data()),
-                        static_cast<int>(utf8.size()));
-        XStoreName(dpy_, native.xwin, utf8.c_str());
+    // The visual is 24-bit true colour (pictures are shown only there).
+    static unsigned long PixelOf(COLORREF color) {
+        return (static_cast<unsigned long>(color & 0xFF) << 16) | (color & 0xFF00) |
+               ((color >> 16) & 0xFF);
     }
 
-    void SetDecoration(NativeWindow& native) {
-        // flags (decorations), functions, decorations, input mode, status
-        long hints[5] = {2, 0, native.info.decorated ? 1 : 0, 0, 0};
-        XChangeProperty(dpy_, native.xwin, motifHints_, motifHints_, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(hints), 5);
+    // Keys arrive through the input method, which composes what the
+    // keyboard can't type directly. Its locale must speak UTF-8 for text
+    // beyond Latin-1; a program left in the "C" locale gets "C.UTF-8" for
+    // the method alone.
+    void OpenInputMethod() {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        const std::string saved = current != nullptr ? current : "C";
+        const bool switched = saved == "C" || saved == "POSIX";
+        if (switched && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+            return;
+        if (XSupportsLocale()) {
+            XSetLocaleModifiers("");
+            im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+            if (im_ == nullptr) {
+                XSetLocaleModifiers("@im=none");
+                im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+            }
+        }
+        if (switched)
+            std::setlocale(LC_CTYPE, saved.c_str());
     }
 
     void SetSizeHints(NativeWindow& native) {
@@ -480,24 +512,6 @@ private:
         event.xclient.data.l[1] = static_cast<long>(netWmStateAbove_);
         event.xclient.data.l[3] = 1;
         XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    }
-
-    void SetIcon(NativeWindow& native) {
-        if (native.info.icon == nullptr)
-            return;
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> pixels;
-        if (!gdi::IconPixels(native.info.icon, &w, &h, &pixels) || w <= 0 || h <= 0)
-            return;
-        std::vector<unsigned long> data;
-        data.reserve(pixels.size() + 2);
-        data.push_back(static_cast<unsigned long>(w));
-        data.push_back(static_cast<unsigned long>(h));
-        for (auto p : pixels)
-            data.push_back(p);
-        XChangeProperty(dpy_, native.xwin, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(data.data()),
-                        static_cast<int>(data.size()));
     }
 
     bool EnsureImage(NativeWindow& native, int w, int h) {
@@ -570,6 +584,9 @@ private:
 
     void Free(NativeWindow& native) {
         FreeImage(native);
+        if (native.ic != nullptr)
+            XDestroyIC(native.ic);
+        native.ic = nullptr;
         if (native.gc != nullptr)
             XFreeGC(dpy_, native.gc);
         if (native.xwin != 0)
@@ -652,6 +669,9 @@ private:
         while (XPending(dpy_) > 0) {
             XEvent event;
             XNextEvent(dpy_, &event);
+            // The input method takes the keys it composes from.
+            if (XFilterEvent(&event, 0))
+                continue;
             Handle(event);
         }
     }
@@ -693,19 +713,25 @@ private:
         }
         case KeyPress:
         case KeyRelease: {
-            char text[16] = {};
             KeySym sym = 0;
-            const int length = XLookupString(&event.xkey, text, sizeof text - 1, &sym, nullptr);
+            std::wstring typed = KeyText(event.xkey, &sym);
             RawInput input;
             input.kind = RawInput::Kind::Key;
             input.window = hwnd;
             input.down = event.type == KeyPress;
             input.vk = VirtualKeyOf(sym);
             input.scan = event.xkey.keycode > 8 ? event.xkey.keycode - 8 : 0;
-            if (length == 1)
-                input.ch = static_cast<wchar_t>(static_cast<unsigned char>(text[0]));
+            if (!typed.empty())
+                input.ch = typed[0];
             if (input.vk != 0 || input.ch != 0)
                 ReportInput(input);
+            // What the input method composed beyond the first character.
+            for (std::size_t i = 1; input.down && i < typed.size(); ++i) {
+                RawInput more = input;
+                more.vk = 0;
+                more.ch = typed[i];
+                ReportInput(more);
+            }
             break;
         }
         case ConfigureNotify: {
@@ -754,12 +780,82 @@ private:
                 ReportMinimizeRequest(hwnd);
             break;
         case FocusIn:
+            if (auto it = windows_.find(hwnd); it != windows_.end() && it->second.ic != nullptr)
+                XSetICFocus(it->second.ic);
             if (hwnd != nullptr && event.xfocus.mode == NotifyNormal)
                 ReportActivated(hwnd, true);
+            break;
+        case MappingNotify:
+            // Tools that type what the keyboard lacks map a spare key to it
+            // for a moment: the keys are read with the new map.
+            if (event.xmapping.request != MappingPointer)
+                XRefreshKeyboardMapping(&event.xmapping);
+            break;
+        case FocusOut:
+            if (auto it = windows_.find(hwnd); it != windows_.end() && it->second.ic != nullptr)
+                XUnsetICFocus(it->second.ic);
+            if (hwnd != nullptr && FocusLeftTheProgram(event.xfocus))
+                ReportActivated(hwnd, false);
             break;
         default:
             break;
         }
+    }
+
+    // The text a key makes: through the window's input method on a press
+    // (UTF-8, so anything the method composes), else from the key's symbol
+    // (Latin-1 and the Unicode symbols that tools type with).
+    std::wstring KeyText(XKeyEvent& key, KeySym* sym) {
+        auto it = windows_.find(WindowOf(key.window));
+        XIC ic = it != windows_.end() ? it->second.ic : nullptr;
+        if (key.type == KeyPress && ic != nullptr) {
+            char text[64] = {};
+            Status status = 0;
+            const int length = Xutf8LookupString(ic, &key, text, sizeof text - 1, sym, &status);
+            if (status == XLookupNone || status == XBufferOverflow)
+                return {};
+            if (status == XLookupChars)
+                *sym = XLookupKeysym(&key, 0);
+            if (status != XLookupChars && status != XLookupBoth)
+                return {};
+            return zk3x::base::FromUtf8(std::string_view(text, static_cast<std::size_t>(length)));
+        }
+        char text[16] = {};
+        const int length = XLookupString(&key, text, sizeof text - 1, sym, nullptr);
+        if (length == 1)
+            return std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(text[0])));
+        if (*sym >= 0x1000100 && *sym <= 0x110FFFF)
+            return std::wstring(1, static_cast<wchar_t>(*sym - 0x1000000));
+        return {};
+    }
+
+    // Whether the keyboard went to another program: not a grab (menus,
+    // drags), not a move within the window, not the pointer's wandering when
+    // no window manager gives the focus, and not to another of our windows.
+    bool FocusLeftTheProgram(const XFocusChangeEvent& focus) {
+        if (focus.mode != NotifyNormal && focus.mode != NotifyWhileGrabbed)
+            return false;
+        if (focus.detail == NotifyInferior || focus.detail == NotifyPointer ||
+            focus.detail == NotifyPointerRoot || focus.detail == NotifyDetailNone)
+            return false;
+        ::Window now = 0;
+        int revert = 0;
+        XGetInputFocus(dpy_, &now, &revert);
+        // With the focus on the pointer's window, its FocusIn says who has it.
+        if (now == PointerRoot)
+            return false;
+        for (::Window w = now; w != 0 && w != root_;) {
+            if (byX_.count(w) != 0)
+                return false;
+            ::Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count) == 0)
+                break;
+            if (children != nullptr)
+                XFree(children);
+            w = parent;
+        }
+        return true;
     }
 
     bool IsIconicNative(::Window xwin) {
@@ -786,8 +882,10 @@ private:
     int depth_ = 24;
     bool shm_ = false;
     bool shape_ = false;
-    Atom wmProtocols_ = 0, wmDelete_ = 0, wmState_ = 0, netWmName_ = 0, utf8_ = 0, netWmState_ = 0,
-         netWmStateAbove_ = 0, netWmOpacity_ = 0, netWmIcon_ = 0, motifHints_ = 0;
+    Atom wmProtocols_ = 0, wmDelete_ = 0, wmState_ = 0, netWmState_ = 0, netWmStateAbove_ = 0,
+         netWmOpacity_ = 0;
+    std::unique_ptr<x11::WindowProperties> properties_;
+    XIM im_ = nullptr;
     std::map<HWND, NativeWindow> windows_;
     std::map<::Window, HWND> byX_;
     std::map<unsigned, Cursor> cursors_;

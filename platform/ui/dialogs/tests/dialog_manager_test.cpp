@@ -1,4 +1,5 @@
 #include "platform/ui/controls/commctrl.h"
+#include "platform/ui/dialogs/dialog_font.h"
 #include "platform/ui/dialogs/dialog_manager.h"
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/dialogs/tests/stand_in_controls.h"
@@ -137,6 +138,58 @@ TEST_F(DialogManagerTest, TemplateLaidOutInShellDialogUnitsWithFontAndModalFrame
     EXPECT_EQ(fonts, 4);
     EXPECT_EQ(GetDialogBaseUnits(), static_cast<LONG>(MAKELONG(6, 13)));
     DestroyWindow(dialog);
+}
+
+// Base units follow the face that draws the text: the dialog faces drawn
+// with a face of their widths keep 6 x 13, a wider face makes the dialog and
+// its controls larger in proportion, and MapDialogRect answers for each
+// dialog in its own units.
+TEST_F(DialogManagerTest, BaseUnitsComeFromTheFaceThatDrawsTheText) {
+    const auto narrow = BaseUnitsOf(nullptr);
+    EXPECT_EQ(narrow.cx, 6);
+    EXPECT_EQ(narrow.cy, 13);
+    DialogTemplate t = FormTemplate();
+    t.typeface = L"DejaVu Sans";
+    const auto binary = zk3x::shell::EncodeDialogTemplate(t);
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<const DLGTEMPLATE*>(binary.data()), nullptr, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    const auto wide = BaseUnitsOf(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    EXPECT_GT(wide.cx, narrow.cx) << "DejaVu Sans is wider than the dialog face";
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, (160 * wide.cx + 2) / 4);
+    EXPECT_EQ(client.bottom, (80 * wide.cy + 4) / 8);
+    RECT units{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(dialog, &units));
+    EXPECT_EQ(units.right, wide.cx);
+    EXPECT_EQ(units.bottom, wide.cy);
+    DestroyWindow(dialog);
+}
+
+// DS_CENTER: in the middle of a visible owner, else of the screen.
+TEST_F(DialogManagerTest, CentredDialogsGoToTheMiddleOfTheirOwnerOrTheScreen) {
+    const auto plain = zk3x::shell::EncodeDialogTemplate(FormTemplate());
+    HWND owner = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<const DLGTEMPLATE*>(plain.data()), nullptr, nullptr, 0);
+    ASSERT_NE(owner, nullptr);
+    SetWindowPos(owner, nullptr, 100, 50, 600, 400, SWP_NOZORDER | SWP_SHOWWINDOW);
+    DialogTemplate t = FormTemplate();
+    t.style |= DS_CENTER;
+    const auto binary = zk3x::shell::EncodeDialogTemplate(t);
+    const RECT ownerArea{100, 50, 700, 450};
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    for (const auto& [parent, area] : {std::pair{owner, ownerArea}, std::pair{HWND{}, screen}}) {
+        HWND dialog = CreateDialogIndirectParamW(
+            nullptr, reinterpret_cast<const DLGTEMPLATE*>(binary.data()), parent, nullptr, 0);
+        ASSERT_NE(dialog, nullptr);
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        EXPECT_EQ(r.left, area.left + (area.right - area.left - (r.right - r.left)) / 2);
+        EXPECT_EQ(r.top, area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2);
+        DestroyWindow(dialog);
+    }
+    DestroyWindow(owner);
 }
 
 TEST_F(DialogManagerTest, KeyboardOfAModalDialog) {

@@ -11,6 +11,7 @@
 #include "platform/ui/wm/ui_testing.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,40 @@ TEST_F(FrameworkTest, NotificationsAreReflectedToTheControlFirst) {
     SendMessageW(dialog.m_hWnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(dialog.commands.back(), static_cast<UINT>(IDCANCEL));
     dialog.DestroyWindow();
+}
+
+// A dialog whose template leaves it at the screen's corner goes to the middle
+// of the screen once started; one that places itself while starting stays
+// where it put itself.
+class CPlacedDialog : public CDialog {
+public:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (moveTo)
+            SetWindowPos(nullptr, moveTo->x, moveTo->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        return TRUE;
+    }
+    std::optional<POINT> moveTo;
+};
+
+TEST_F(FrameworkTest, ADialogAtTheTemplatesOriginIsCentredUnlessItPlacedItself) {
+    const auto binary = FormTemplate(L"Placed");
+    for (const std::optional<POINT> moveTo :
+         {std::optional<POINT>{}, std::optional<POINT>{{40, 30}}}) {
+        CPlacedDialog dialog;
+        dialog.moveTo = moveTo;
+        ASSERT_TRUE(dialog.CreateIndirect(reinterpret_cast<const DLGTEMPLATE*>(binary.data())));
+        RECT r{};
+        GetWindowRect(dialog.m_hWnd, &r);
+        if (moveTo) {
+            EXPECT_EQ(r.left, 40);
+            EXPECT_EQ(r.top, 30);
+        } else {
+            EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2);
+            EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2);
+        }
+        dialog.DestroyWindow();
+    }
 }
 
 class CThrowing : public CWnd {

@@ -1,5 +1,7 @@
+#include "platform/ui/gdi/font_face.h"
 #include "platform/ui/gdi/tests/gdi_fixture.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <gtest/gtest.h>
 #include <set>
@@ -142,7 +144,9 @@ TEST_F(Text, MonochromeQualityDrawsOnlyTheTextColour) {
             colours.insert(pic_.At(x, y));
     EXPECT_EQ(colours, (std::set<COLORREF>{kWhite, RGB(200, 0, 0)}));
 
-    HFONT smooth = MakeFont(-11, FW_NORMAL, DEFAULT_QUALITY);
+    // A face without bitmaps of its own at this size (the dialog face has
+    // them at 8 points, as on Windows).
+    HFONT smooth = MakeFont(-11, FW_NORMAL, DEFAULT_QUALITY, L"DejaVu Sans");
     SelectObject(pic_.dc(), smooth);
     TextOutW(pic_.dc(), 2, 30, L"Output", 6);
     colours.clear();
@@ -300,13 +304,52 @@ std::vector<COLORREF> Drawn(HFONT font, wchar_t ch) {
     return px;
 }
 
+// The inked pixels moved to the top-left corner: the glyph's shape, wherever
+// the baseline of the font's own face put it.
+std::vector<COLORREF> Shape(const std::vector<COLORREF>& px) {
+    int left = 40, top = 40;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (px[y * 40 + x] != kWhite) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    std::vector<COLORREF> shape(px.size(), kWhite);
+    for (int y = top; y < 40; ++y)
+        for (int x = left; x < 40; ++x)
+            shape[(y - top) * 40 + (x - left)] = px[y * 40 + x];
+    return shape;
+}
+
+// The faces templates are laid out for are drawn with the face of their
+// widths (installed by the build's packages); the rest keep their mapping.
+TEST(Fonts, DialogFacesAreDrawnWithTheFaceOfTheirWidths) {
+    const struct {
+        const wchar_t* face;
+        BYTE pitch;
+        const char* family;
+    } cases[] = {
+        {L"MS Shell Dlg", 0, "Tahoma"},         {L"MS Shell Dlg 2", 0, "Tahoma"},
+        {L"ms sans serif", 0, "Tahoma"},        {L"Tahoma", 0, "Tahoma"},
+        {L"Arial", 0, "DejaVu Sans"},           {L"Courier New", 0, "DejaVu Sans Mono"},
+        {L"", FIXED_PITCH, "DejaVu Sans Mono"}, {L"Wingdings", 0, "Wingdings"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zk3x::gdi::InstalledFamilyFor(c.face, c.pitch), c.family);
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    std::wcsncpy(lf.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
+    EXPECT_EQ(zk3x::gdi::FontFace::For(lf)->FamilyName(), L"Tahoma")
+        << "the face drawn is the one asked of fontconfig";
+}
+
 TEST(Fonts, MissingGlyphsComeFromAnotherInstalledFace) {
     HFONT sans = MakeFont(-20);
     HFONT mono = MakeFont(-20, FW_NORMAL, NONANTIALIASED_QUALITY, L"Courier New");
     const auto viaSans = Drawn(sans, 0x2312);
     const auto viaMono = Drawn(mono, 0x2312);
     const auto box = Drawn(sans, 0x0378); // no face has it: the missing-glyph box
-    EXPECT_EQ(viaSans, viaMono);
+    EXPECT_EQ(Shape(viaSans), Shape(viaMono));
     EXPECT_NE(viaSans, box);
     EXPECT_NE(viaSans, Drawn(sans, L' '));
     DeleteObject(sans);
