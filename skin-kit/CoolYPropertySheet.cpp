@@ -236,8 +236,9 @@ BOOL CCoolYPropertySheet::OnInitDialog() {
     if (!IsWizard() && ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL) != nullptr &&
         m_wndTab.m_hWnd == nullptr)
         m_wndTab.SubclassDlgItem(AFX_IDC_TAB_CONTROL, this);
+    // The sheet is not clipped by its children: its pages paint nothing of
+    // their own and show what the sheet paints beneath them.
     const BOOL result = CPropertySheet::OnInitDialog();
-    ModifyStyle(0, WS_CLIPCHILDREN);
 
     if (HWND parent = ::GetParent(m_hWnd))
         TakeSkinFrom(parent);
@@ -325,6 +326,12 @@ void CCoolYPropertySheet::TakeOwnFrame() {
             m_btnMinimize.SetBitmap(m_minimizeGlyph);
         }
     }
+
+    // Over the tab strip, which a sheet without caption leaves at the top.
+    for (CCoolButton* button : {&m_btnClose, &m_btnMinimize})
+        if (button->m_hWnd != nullptr)
+            ::SetWindowPos(button->m_hWnd, HWND_TOP, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     if (!IsTransparent()) {
         CRgn region;

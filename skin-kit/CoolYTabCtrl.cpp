@@ -136,6 +136,8 @@ void CCoolYTabCtrl::DrawTab(CCoolDC& dc, int index, const RECT& client) {
 }
 
 void CCoolYTabCtrl::LendCaption(CCoolDC& dc, const RECT& client) {
+    m_rcLentCaption = RECT{};
+    m_rcLentIcon = RECT{};
     HWND parentHwnd = ::GetParent(m_hWnd);
     auto* sheet = dynamic_cast<CCoolYPropertySheet*>(CWnd::FromHandlePermanent(parentHwnd));
     if (sheet == nullptr || parentHwnd != zk3x::skin::MainWindow() || !sheet->HasNoCaption())
@@ -147,6 +149,7 @@ void CCoolYTabCtrl::LendCaption(CCoolDC& dc, const RECT& client) {
     if (!GetItemRect(count - 1, &last))
         return;
     const RECT caption{last.right, last.top + 1, client.right, last.bottom};
+    m_rcLentCaption = caption;
     sheet->SetCaptionRect(MapRect(m_hWnd, parentHwnd, caption));
 
     const DWORD sheetStyle = sheet->GetStyle();
@@ -162,6 +165,7 @@ void CCoolYTabCtrl::LendCaption(CCoolDC& dc, const RECT& client) {
     const RECT icon{left, last.top + 4, left + width, last.top + 4 + height};
     if (HICON program = LoadProgramIcon())
         dc.DrawIconEx(icon.left, icon.top, program, width, height);
+    m_rcLentIcon = icon;
     sheet->SetIconRect(MapRect(m_hWnd, parentHwnd, icon));
 }
 
@@ -249,6 +253,18 @@ LRESULT CCoolYTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_STYLECHANGED:
         OnColorsChanged();
         break;
+    case WM_NCHITTEST: {
+        // The sheet is dragged by the caption it borrowed from the strip.
+        auto* sheet =
+            dynamic_cast<CCoolYPropertySheet*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
+        if (sheet != nullptr && sheet->DrawsOwnFrame()) {
+            POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::ScreenToClient(m_hWnd, &point);
+            if (::PtInRect(&m_rcLentCaption, point) || ::PtInRect(&m_rcLentIcon, point))
+                return HTTRANSPARENT;
+        }
+        break;
+    }
     case WM_DISPLAYCHANGE:
         zk3x::skin::FollowDisplayDepth(*this, m_hWnd, m_pBackground.get(), wParam);
         break;

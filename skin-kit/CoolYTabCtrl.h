@@ -12,7 +12,8 @@
 //
 // In the application's main sheet with RM_NOCAPTION the strip lends the
 // sheet its caption: the free space right of the last tab is where the
-// sheet is dragged, and shows the program's icon there.
+// sheet is dragged (the strip lets hit tests there through to the sheet),
+// and shows the program's icon there.
 //
 // User-interface thread only.
 #pragma once
@@ -63,4 +64,10 @@ protected:
     wchar_t m_szText[64];
     TCITEMW m_Item;
     std::vector<int> m_DisabledTabs;
+
+private:
+    // The lent caption and icon areas in the strip's client coordinates:
+    // there the strip lets hit tests through to the sheet.
+    RECT m_rcLentCaption{};
+    RECT m_rcLentIcon{};
 };
