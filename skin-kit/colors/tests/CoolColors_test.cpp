@@ -160,6 +160,14 @@ TEST_F(ColorStoreTest, RenamingKeepsTheSetUnderTheNewNameAlsoWhenOnlyTheCaseChan
     EXPECT_EQ(store.ReadUserSet(L"sTuDiO"), kBlackWhiteSet);
 }
 
+TEST_F(ColorStoreTest, TheDefaultSetIsTheProgramsStoredOneOrElseMidnightBlue) {
+    EXPECT_EQ(CCoolColorStore::ProgramFileName(), L"skin_kit_colors_tests.exe");
+    EXPECT_EQ(CCoolColorDialog().BuiltIn(kDefaultSet), BuiltInSet(kMidnightBlue));
+    ASSERT_TRUE(store.Registry().WriteBinary(CCoolColorStore::ProgramFileName().c_str(),
+                                             Encode(kGreen).data(), 24, kDefaultSets));
+    EXPECT_EQ(CCoolColorDialog().BuiltIn(kDefaultSet), kGreen);
+}
+
 // ---- The dialog ----
 
 // A colour dialog whose questions the test answers.
@@ -659,32 +667,42 @@ private:
     std::vector<std::uint8_t> binary_;
 };
 
-TEST_F(ColorDialogTest, EditColorsRecoloursTheSheetItsTabsItsPagesAndTheirControlsOnOk) {
+// The user chooses "Green" in the modal dialog and leaves it with `button`.
+struct ChooseGreen {
+    static inline WPARAM button = IDOK;
+    static void Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        HWND box = ::FindWindowW(nullptr, L"Color Settings");
+        if (box == nullptr)
+            return;
+        ::KillTimer(nullptr, id);
+        HWND presets = ::GetDlgItem(box, CCoolColorDialog::IDC_PRESETS);
+        const auto index = ::SendMessageW(presets, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(L"Green"));
+        ::SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CCoolColorDialog::IDC_PRESETS, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(presets));
+        ::PostMessageW(box, WM_COMMAND, button, 0);
+    }
+};
+
+TEST_F(ColorDialogTest, EditColorsRecoloursTheSheetItsTabsItsPagesAndTheirControlsOnOkOnly) {
     Page page;
     CCoolYPropertySheet sheet(L"ZK32 CONTROL PANEL");
     sheet.AddPage(&page);
     ASSERT_TRUE(sheet.Create());
     PumpMessages();
     zk3x::skin::SetMainWindow(sheet.m_hWnd);
+    const COLORREF before = sheet.Color(COOL_BACK);
 
-    // The user chooses "Green" in the modal dialog and presses OK.
-    struct Step {
-        static void Tick(HWND, UINT, UINT_PTR id, DWORD) {
-            HWND box = ::FindWindowW(nullptr, L"Color Settings");
-            if (box == nullptr)
-                return;
-            ::KillTimer(nullptr, id);
-            HWND presets = ::GetDlgItem(box, CCoolColorDialog::IDC_PRESETS);
-            const auto index = ::SendMessageW(presets, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                              reinterpret_cast<LPARAM>(L"Green"));
-            ::SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-            ::SendMessageW(box, WM_COMMAND,
-                           MAKEWPARAM(CCoolColorDialog::IDC_PRESETS, CBN_SELCHANGE),
-                           reinterpret_cast<LPARAM>(presets));
-            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-        }
-    };
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &Step::Tick);
+    ChooseGreen::button = IDCANCEL;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &ChooseGreen::Tick);
+    EXPECT_EQ(EditColors(sheet.m_hWnd), IDCANCEL);
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ(sheet.Color(COOL_BACK), before);
+    EXPECT_EQ(page.mute.Color(COOL_BACK), before);
+
+    ChooseGreen::button = IDOK;
+    timer = ::SetTimer(nullptr, 0, 10, &ChooseGreen::Tick);
     EXPECT_EQ(EditColors(sheet.m_hWnd), IDOK);
     ::KillTimer(nullptr, timer);
     PumpMessages();
