@@ -179,6 +179,13 @@ TEST_F(MixerPageTest, StoredLinkStatesComeBackAndAreSavedOnlyWhenAsked) {
             << k;
 }
 
+TEST_F(MixerPageTest, BeforeThePageFirstShowsNothingIsReadOrStored) {
+    page.FullRefresh();
+    page.SaveLinkStates();
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(Setting(L"StereoLink 0"), -7) << "no unlinked pairs stored from buttons not made";
+}
+
 TEST_F(MixerPageTest, WhatCanBeUsedFollowsRateClockAndDigitalOut) {
     const struct {
         const char* name;
