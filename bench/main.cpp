@@ -5,6 +5,7 @@
 //   zk3x-bench notify-hung [CHANGES] [CLIENTS] the same while 0, 1, 2 others hang
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
+//   zk3x-bench panel [STEPS]              one drag step of a mixer-page fader
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -25,8 +26,7 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
-               "[CLIENTS] | "
-               "churn [SECONDS] [CLIENTS] | kit [REPAINTS]\n",
+               "[CLIENTS] | churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS]\n",
                stderr);
     return 2;
 }
@@ -67,6 +67,12 @@ int main(int argc, char** argv) {
         if (command == "kit") {
             IsolateUserDirs();
             return RunKit(Number(argc, argv, 2, 2000));
+        }
+#endif
+#ifdef ZK3X_BENCH_PANEL
+        if (command == "panel") {
+            IsolateUserDirs();
+            return RunPanel(Number(argc, argv, 2, 2000));
         }
 #endif
     } catch (const std::exception& e) {
