@@ -124,6 +124,7 @@ public:
     CCoolButton& ScenesButton() { return m_btnScenes; }
     CCoolStatic& HelpLine() { return m_helpLine; }
     bool ShowsSynced() const { return m_bShowsSynced; }
+    COLORREF SyncLampKey() const { return m_syncLamp.m_crTransparent; }
     CWnd* FocusTarget() const { return m_pFocusTarget; }
     std::uint32_t Device() const { return m_device; }
     std::int32_t Streaming() const { return m_streaming; }
