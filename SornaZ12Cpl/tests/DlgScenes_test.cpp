@@ -2,13 +2,13 @@
 // fresh current folder with its "Scenes" folder.
 #include "SornaZ12Cpl/DlgScenes.h"
 #include "SornaZ12Cpl/SceneFile.h"
-#include "SornaZ12Cpl/tests/PanelTestSupport.h"
+#include "SornaZ12Cpl/tests/OutputTestSupport.h"
 #include "platform/base/wide_string.h"
 #include "platform/ui/controls/list_box.h"
 
 namespace {
 
-using namespace panel_test;
+using namespace output_test;
 namespace ui = zk3x::ui::testing;
 
 // The dialog with its messages written down instead of shown.

@@ -3,7 +3,7 @@
 #include "SornaZ12Cpl/DlgScenes.h"
 #include "SornaZ12Cpl/SornaZ12PageMixer.h"
 #include "SornaZ12Cpl/SornaZ12PageOutput.h"
-#include "SornaZ12Cpl/tests/PanelTestSupport.h"
+#include "SornaZ12Cpl/tests/OutputTestSupport.h"
 #include "platform/base/environment.h"
 #include "platform/ui/controls/combo_box.h"
 #include "platform/ui/framework/property_sheet.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace panel_test;
+using namespace output_test;
 namespace ui = zk3x::ui::testing;
 using Page = CSornaZ12PageOutput;
 

@@ -1,116 +1,80 @@
-// What the panel's in-process tests share: the private run on the headless
-// display, a context over the recording fake, a fresh current folder for
-// scenes and skin pictures, and modal dialogs driven by a script of steps.
+// What the panel's tests share: private folders and the headless display
+// before the first window, and picture files for the skin folder.
 #pragma once
 
-#include "SornaZ12Cpl/PanelContext.h"
-#include "SornaZ12Cpl/tests/RecordingServiceClient.h"
-#include "desktop-utilities/QVLocalize.h"
-#include "platform/ui/framework/dialog.h"
-#include "platform/ui/wm/ui_testing.h"
+#include "platform/ui/controls/standard_controls.h"
 #include "platform/ui/wm/winuser.h"
-#include "platform/window/window.h"
 #include "tests/support/private_run.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <gtest/gtest.h>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace panel_test {
 
-inline const bool kPrivateRun = zk3x::testing::UsePrivateHeadlessRun("zk32cp");
+inline const bool kIsolated = zk3x::testing::UsePrivateHeadlessRun("zk32cp-test");
 
-// The record, devices and localiser of one panel over the fake server.
-struct FakePanel {
-    RecordingServiceClient service = RecordingServiceClient::OneZk32();
-    PanelSettings settings;
-    DeviceList devices{1, 1, {1, 0, 0, 0}};
-    CQVLocalize texts;
-    PanelContext context{texts, settings, devices, service};
-};
+// The private folder of the test process.
+inline std::filesystem::path ScratchFolder() {
+    (void)kIsolated;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    return state != nullptr ? std::filesystem::path(state) : std::filesystem::temp_directory_path();
+}
 
-// Runs the test in a fresh current folder, as the panel runs in the folder
-// that holds "Scenes" and "Skinz".
-class InFreshFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/zk32cp-folder-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    static void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    static std::string ReadFile(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::filesystem::path old_;
-    std::filesystem::path dir_;
-};
+// A 24-bit bitmap file of one colour.
+inline bool WriteBitmapFile(const std::filesystem::path& path, int width, int height,
+                            COLORREF color) {
+    const int stride = (width * 3 + 3) & ~3;
+    const auto pixels = static_cast<std::uint32_t>(stride * height);
+    std::vector<std::uint8_t> file(54 + pixels, 0);
+    auto put16 = [&](std::size_t at, std::uint32_t v) {
+        file[at] = static_cast<std::uint8_t>(v);
+        file[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, pixels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(y * stride + x * 3);
+            file[at] = GetBValue(color);
+            file[at + 1] = GetGValue(color);
+            file[at + 2] = GetRValue(color);
+        }
+    std::filesystem::create_directories(path.parent_path());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    std::fclose(out);
+    return written;
+}
 
-// Steps run one by one from the dialog's own loop, each once everything the
-// previous one caused has been handled. A dialog still open well after the
-// last step is closed with Cancel and the script counts as overrun.
-class Script {
+// Runs in another current folder for as long as it lives.
+class InFolder {
 public:
-    explicit Script(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
-
-    INT_PTR RunModal(CDialog& dialog) {
-        current_ = this;
-        dialog_ = &dialog;
-        timer_ = ::SetTimer(nullptr, 0, 10, &Script::Tick);
-        const INT_PTR result = dialog.DoModal();
-        ::KillTimer(nullptr, timer_);
-        current_ = nullptr;
-        return result;
+    explicit InFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
     }
-    bool Overran() const { return overran_; }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
 
 private:
-    static void Tick(HWND, UINT, UINT_PTR, DWORD) {
-        Script* s = current_;
-        if (s == nullptr)
-            return;
-        if (s->next_ < s->steps_.size()) {
-            auto step = s->steps_[s->next_++];
-            step();
-        } else if (++s->idle_ > 50) {
-            s->overran_ = true;
-            if (s->dialog_->m_hWnd != nullptr)
-                ::PostMessageW(s->dialog_->m_hWnd, WM_COMMAND, IDCANCEL, 0);
-        }
-    }
-
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
-    int idle_ = 0;
-    bool overran_ = false;
-    CDialog* dialog_ = nullptr;
-    UINT_PTR timer_ = 0;
-    static inline Script* current_ = nullptr;
+    std::filesystem::path previous_;
 };
-
-inline POINT CentreOf(HWND hwnd) {
-    RECT r{};
-    ::GetWindowRect(hwnd, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-inline std::wstring TextOf(HWND hwnd) {
-    wchar_t text[512] = {};
-    ::GetWindowTextW(hwnd, text, 512);
-    return text;
-}
 
 } // namespace panel_test
