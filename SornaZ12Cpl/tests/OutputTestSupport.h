@@ -67,13 +67,18 @@ public:
     explicit Script(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
 
     INT_PTR RunModal(CDialog& dialog) {
+        INT_PTR result = -1;
+        Run([&] { result = dialog.DoModal(); });
+        return result;
+    }
+    // Runs `start`, which opens a modal dialog (a click on a button that
+    // shows one), with the steps ticking inside its loop.
+    void Run(const std::function<void()>& start) {
         current_ = this;
-        dialog_ = &dialog;
         timer_ = ::SetTimer(nullptr, 0, 10, &Script::Tick);
-        const INT_PTR result = dialog.DoModal();
+        start();
         ::KillTimer(nullptr, timer_);
         current_ = nullptr;
-        return result;
     }
     bool Overran() const { return overran_; }
 
@@ -87,8 +92,8 @@ private:
             step();
         } else if (++s->idle_ > 50) {
             s->overran_ = true;
-            if (s->dialog_->m_hWnd != nullptr)
-                ::PostMessageW(s->dialog_->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+            if (HWND open = ::GetActiveWindow())
+                ::PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
         }
     }
 
@@ -96,7 +101,6 @@ private:
     std::size_t next_ = 0;
     int idle_ = 0;
     bool overran_ = false;
-    CDialog* dialog_ = nullptr;
     UINT_PTR timer_ = 0;
     static inline Script* current_ = nullptr;
 };

@@ -381,7 +381,8 @@ TEST_F(OutputPageTest, AsioStartsThePanelWithItsSwitchAndWithoutAPanelShowsNothi
         script << "#!/bin/sh\necho \"$@\" > '" << record.string() << "'\n";
     }
     std::filesystem::permissions(folder / "ZK3XAsio", std::filesystem::perms::owner_all);
-    Click(*page.GetDlgItem(Page::IDC_ASIO));
+    // Not a second click at the same place, which would be a double click.
+    ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(Page::IDC_ASIO, BN_CLICKED), 0);
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string args;
