@@ -7,6 +7,7 @@
 #include "SornaZ12Cpl/tests/RecordingServiceClient.h"
 #include "desktop-utilities/QVLocalize.h"
 #include "platform/ui/framework/dialog.h"
+#include "platform/ui/framework/win_app.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
 #include "platform/window/window.h"
@@ -104,6 +105,18 @@ private:
     UINT_PTR timer_ = 0;
     static inline Script* current_ = nullptr;
 };
+
+// Handles everything waiting as the program's loop does, the framework's
+// PreTranslateMessage walk included (the pages' help lines hang on it).
+inline void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!AfxPreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
 
 inline POINT CentreOf(HWND hwnd) {
     RECT r{};

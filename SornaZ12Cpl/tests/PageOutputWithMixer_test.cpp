@@ -12,6 +12,9 @@
 #include "platform/ui/controls/list_box.h"
 #include "platform/ui/framework/property_sheet.h"
 #include "platform/ui/framework/win_app.h"
+#include "platform/ui/gdi/png_writer.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -133,6 +136,50 @@ TEST_F(OutputWithMixerTest, LoadingAnEditedSceneWritesOutputsRoutingMixerAndMono
         strip(line, -(line + 1));
     expected.insert(expected.end(), {"SetSR12AnalogMono 1 1", "StoreMixerSettings 1"});
     EXPECT_EQ(panel.service.Writes(), expected) << "no clock and no rate";
+}
+
+// Pictures of the page and the scenes dialog for a person to look at.
+TEST_F(OutputWithMixerTest, Snapshot) {
+    const char* folder = std::getenv("ZK3X_PANEL_PICTURES");
+    if (folder == nullptr || *folder == '\0')
+        GTEST_SKIP() << "ZK3X_PANEL_PICTURES names no folder";
+    panel.service.Answer("ClockSource 1", 1);
+    panel.service.Answer("SourceForOutXX 1 0", SourceCode::DigitalMixer);
+    panel.service.Answer("SourceForOutXX 1 2", SourceCode::DawIn56);
+    panel.service.Answer("Level 1 12", -6);
+    panel.service.Answer("Level 1 13", -6);
+    panel.service.Answer("Mute 1 14", 1);
+    panel.service.Answer("Mute 1 15", 1);
+    std::filesystem::create_directory("Scenes");
+    for (const char* name : {"Live.sce", "Rehearsal.sce", "Studio A.sce"})
+        WriteFile(std::filesystem::path("Scenes") / name,
+                  zk3x::base::ToUtf8(scene::FormatScene(PanelSettings{})));
+    Open();
+    POINT at = CentreOf(output.Fader(0).m_hWnd);
+    ui::MouseMove(at);
+    Pump();
+    ++at.y;
+    ui::MouseMove(at);
+    Pump();
+    const auto page = ui::WindowPicture(sheet.m_hWnd);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "zk32cp-output.png", *page));
+
+    Script script({[] {
+                       HWND dialog = ::GetActiveWindow();
+                       ::SetWindowTextW(::GetDlgItem(dialog, CDlgScenes::IDC_NAME), L"Evening");
+                       ::SendMessageW(::GetDlgItem(dialog, CDlgScenes::IDC_LIST), LB_SETCURSEL, 1,
+                                      0);
+                   },
+                   [folder] {
+                       HWND dialog = ::GetActiveWindow();
+                       const auto picture = ui::WindowPicture(dialog);
+                       ASSERT_NE(picture, nullptr);
+                       EXPECT_TRUE(zk3x::gdi::WritePng(
+                           std::filesystem::path(folder) / "zk32cp-scenes.png", *picture));
+                       ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                   }});
+    script.Run([&] { output.OnScenesClicked(); });
 }
 
 } // namespace

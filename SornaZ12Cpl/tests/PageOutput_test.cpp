@@ -344,14 +344,26 @@ TEST_F(OutputPageTest, HiddenColorsScenesMovedAndTheHelpLineFollowsTheMouse) {
     // 137 and 17 dialog units apart in the template, less the 20 pixels.
     EXPECT_EQ(scenes.left - asio.left, (137 - 17) * 6 / 4 - 20);
 
-    MSG move{};
-    move.message = WM_MOUSEMOVE;
-    move.hwnd = page.Fader(0).m_hWnd;
-    page.PreTranslateMessage(&move);
-    EXPECT_EQ(page.HelpLine().GetWindowText(), L"Sets level for ANALOG OUT 1");
-    move.hwnd = page.MuteButton(0).m_hWnd;
-    page.PreTranslateMessage(&move);
-    EXPECT_EQ(page.HelpLine().GetWindowText(), L"");
+    const struct {
+        CWnd* control;
+        const wchar_t* help;
+    } cases[] = {
+        {&page.Fader(0), L"Sets level for ANALOG OUT 1"},
+        {&page.MuteButton(0), L""},
+        {&page.RoutingList(2), L"Selects the source of DIGITAL OUT"},
+        {&page.Fader(3), L"Sets level for ANALOG OUT 4"},
+    };
+    for (const auto& c : cases) {
+        // A fader holds the mouse while it is over it and lets go at the
+        // first move outside, as a real mouse's stream of moves shows.
+        POINT at = CentreOf(c.control->m_hWnd);
+        ui::MouseMove(at);
+        Pump();
+        ++at.y;
+        ui::MouseMove(at);
+        Pump();
+        EXPECT_EQ(page.HelpLine().GetWindowText(), c.help) << c.control->GetDlgCtrlID();
+    }
 
     ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(Page::IDC_COLORS, BN_CLICKED),
                    reinterpret_cast<LPARAM>(page.ColorsButton().m_hWnd));
