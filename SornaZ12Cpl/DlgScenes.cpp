@@ -2,68 +2,29 @@
 
 #include "SornaZ12Cpl/SceneFile.h"
 #include "desktop-utilities/QVLocalize.h"
-#include "platform/base/windows_path.h"
+#include "platform/base/file_attributes.h"
+#include "platform/base/find_file.h"
 #include "platform/ui/controls/list_box.h"
 
-#include <algorithm>
-#include <cwctype>
-#include <filesystem>
-#include <system_error>
-
 namespace {
-
-namespace fs = std::filesystem;
 
 struct FolderEntry {
     std::wstring name;
     bool directory = false;
 };
 
-wchar_t Folded(wchar_t c) {
-    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-}
-
-// A file-name pattern of '*' and '?', without regard to case, as a folder
-// search on Windows matches it.
-bool Matches(std::wstring_view pattern, std::wstring_view name) {
-    std::size_t p = 0, n = 0, star = std::wstring_view::npos, retry = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || Folded(pattern[p]) == Folded(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == L'*') {
-            star = p++;
-            retry = n;
-        } else if (star != std::wstring_view::npos) {
-            p = star + 1;
-            n = ++retry;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == L'*')
-        ++p;
-    return p == pattern.size();
-}
-
-bool FoldedLess(const FolderEntry& a, const FolderEntry& b) {
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                        [](wchar_t x, wchar_t y) { return Folded(x) < Folded(y); });
-}
-
-// The entries of a Windows-style "folder\pattern" search. The file system
-// hands them out in no stable order, so they come sorted by name without
-// regard to case: the same list on every machine.
-std::vector<FolderEntry> Search(const std::wstring& folder, const std::wstring& pattern) {
+// The entries a folder search finds, in the order it hands them out (here
+// by name without regard to case, the same on every machine).
+std::vector<FolderEntry> Search(const std::wstring& pattern) {
     std::vector<FolderEntry> found;
-    std::error_code ec;
-    const fs::path dir = zk3x::base::ResolveWindowsPath(folder.empty() ? L"." : folder);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::wstring name = it->path().filename().wstring();
-        if (Matches(pattern, name))
-            found.push_back({name, it->is_directory(ec)});
-    }
-    std::sort(found.begin(), found.end(), FoldedLess);
+    WIN32_FIND_DATAW data{};
+    HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        found.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
     return found;
 }
 
@@ -113,14 +74,15 @@ void CDlgScenes::FillList(const std::wstring& folder, const std::wstring& patter
     std::vector<FolderEntry> entries;
     if (folder.back() == L'\\') {
         searched.pop_back();
-        entries = Search(searched, pattern);
+        entries = Search(searched + pattern);
     } else {
-        std::error_code ec;
-        const fs::path at = zk3x::base::ResolveWindowsPath(folder);
-        if (fs::is_directory(at, ec)) {
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             searched += L'\\';
-            entries = Search(searched, pattern);
-        } else if (fs::is_regular_file(at, ec)) {
+            entries = Search(searched + pattern);
+        } else {
             const std::size_t slash = folder.find_last_of(L"\\/");
             searched = slash == std::wstring::npos ? L"" : folder.substr(0, slash + 1);
             entries.push_back({folder.substr(searched.size()), false});
@@ -212,8 +174,7 @@ void CDlgScenes::OnDeleteClicked() {
             ++i;
             continue;
         }
-        std::error_code ec;
-        fs::remove(zk3x::base::ResolveWindowsPath(path), ec);
+        ::DeleteFileW(path.c_str()); // a file already gone goes from the list too
         const auto* data = reinterpret_cast<const std::wstring*>(
             m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i)));
         m_list.DeleteString(i);

@@ -6,6 +6,7 @@
 #include "SornaZ12Cpl/PanelContext.h"
 #include "SornaZ12Cpl/tests/RecordingServiceClient.h"
 #include "desktop-utilities/QVLocalize.h"
+#include "platform/base/wide_stdio.h"
 #include "platform/ui/framework/dialog.h"
 #include "platform/ui/framework/win_app.h"
 #include "platform/ui/wm/ui_testing.h"
@@ -53,8 +54,16 @@ protected:
         std::ofstream(p, std::ios::binary) << bytes;
     }
     static std::string ReadFile(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Through the wide file functions, which let a text-mode writer of
+        // the same path finish first.
+        std::string bytes;
+        if (std::FILE* in = _wfopen(p.wstring().c_str(), L"rb")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+                bytes.append(buffer, n);
+            std::fclose(in);
+        }
+        return bytes;
     }
     std::filesystem::path old_;
     std::filesystem::path dir_;
