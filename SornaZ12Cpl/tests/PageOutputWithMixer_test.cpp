@@ -138,6 +138,25 @@ TEST_F(OutputWithMixerTest, LoadingAnEditedSceneWritesOutputsRoutingMixerAndMono
     EXPECT_EQ(panel.service.Writes(), expected) << "no clock and no rate";
 }
 
+TEST_F(OutputWithMixerTest, TheHiddenColorsCommandOpensTheColourDialogForTheSheet) {
+    Open();
+    std::wstring title;
+    bool otherWindow = false;
+    Script script({[&] {
+        HWND dialog = ::GetActiveWindow();
+        otherWindow = dialog != nullptr && dialog != sheet.m_hWnd;
+        title = TextOf(dialog);
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }});
+    script.Run([&] {
+        ::SendMessageW(output.m_hWnd, WM_COMMAND, MAKEWPARAM(Page::IDC_COLORS, BN_CLICKED), 0);
+    });
+    EXPECT_FALSE(script.Overran());
+    EXPECT_TRUE(otherWindow) << "a modal dialog was open";
+    EXPECT_FALSE(title.empty());
+    EXPECT_TRUE(panel.service.calls.empty());
+}
+
 // Pictures of the page and the scenes dialog for a person to look at.
 TEST_F(OutputWithMixerTest, Snapshot) {
     const char* folder = std::getenv("ZK3X_PANEL_PICTURES");
