@@ -149,10 +149,14 @@ public:
     CWnd* m_pParentWnd = nullptr;
     std::wstring m_strCaption;
 
+protected:
+    // Where the pages lie in the sheet's client area: inside the tab
+    // control, or above the buttons in a wizard.
+    RECT PageArea() const;
+
 private:
     BOOL CreateSheet(HWND owner, DWORD style, DWORD exStyle);
     BOOL Activate(int index, bool askActive);
-    RECT PageArea() const;
     LRESULT Notify(CPropertyPage* page, UINT code, LPARAM lParam = 0) const;
     BOOL Apply();
     void Cancel();
