@@ -114,6 +114,10 @@ std::filesystem::path InstallPrefix() {
     return ProgramPath().parent_path().parent_path();
 }
 
+std::filesystem::path ProgramDataFolder() {
+    return InstallPrefix() / "share" / "zk3x";
+}
+
 std::optional<std::string> EnvironmentValue(std::string_view name) {
     return Lookup(name);
 }
@@ -172,6 +176,16 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
         return 0;
     }
     return zk3x::base::CopyOut(*value, buffer, size);
+}
+
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    const auto folder = zk3x::base::Lookup("SystemRoot").value_or(std::string());
+    return zk3x::base::CopyOut(zk3x::base::FromUtf8(folder), buffer, size);
+}
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    return zk3x::base::CopyOut(zk3x::base::Lookup("SystemRoot").value_or(std::string()), buffer,
+                               size);
 }
 
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {

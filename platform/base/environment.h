@@ -39,12 +39,21 @@ BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
+// The Windows folder, %SystemRoot% as mapped above. The length without the
+// NUL when it fits in `size`, else the size needed with the NUL.
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+
 namespace zk3x::base {
 
 // The running program's path (/proc/self/exe).
 std::filesystem::path ProgramPath();
 // See above: $ZK3X_PREFIX, else the parent of the program's folder.
 std::filesystem::path InstallPrefix();
+// Where the installation keeps the files a Windows program keeps beside its
+// program file (language files, pictures): <prefix>/share/zk3x. The programs
+// also run in that folder.
+std::filesystem::path ProgramDataFolder();
 // The value of a variable, the folder variables included (case-insensitive
 // name); nullopt when undefined.
 std::optional<std::string> EnvironmentValue(std::string_view name);

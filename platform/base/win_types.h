@@ -84,6 +84,13 @@ using LPCRECT = const RECT*;
 
 inline constexpr DWORD MAX_PATH = 260;
 
+// 100-nanosecond intervals since 1601-01-01 UTC, in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+using LPFILETIME = FILETIME*;
+
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 inline constexpr DWORD WAIT_OBJECT_0 = 0x00000000u;
 inline constexpr DWORD WAIT_ABANDONED_0 = 0x00000080u;
