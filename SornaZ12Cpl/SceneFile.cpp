@@ -1,14 +1,13 @@
 #include "SornaZ12Cpl/SceneFile.h"
 
+#include "platform/base/wide_stdio.h"
 #include "platform/base/wide_string.h"
-#include "platform/base/windows_path.h"
 
 #include <algorithm>
-#include <charconv>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace scene {
@@ -27,14 +26,22 @@ void AppendNumbers(std::wstring& out, std::initializer_list<std::int64_t> number
     }
 }
 
-// Hands out the text's lines as a C library line read with a buffer of
-// kLinePiece + 1 would: at most kLinePiece characters each, the line break
-// kept on the piece that ends the line.
-class LineReader {
+// Where the reader takes its lines from: pieces of at most kLinePiece
+// characters, the line feed kept on the piece that ends a line.
+class LineSource {
 public:
-    explicit LineReader(std::wstring_view text) : m_text(text) {}
+    virtual ~LineSource() = default;
+    virtual std::optional<std::wstring> Next() = 0;
+    virtual bool AtEnd() const = 0;
+};
 
-    std::optional<std::wstring_view> Next() {
+// Lines of a text in memory, cut as a C library line read with a buffer of
+// kLinePiece + 1 characters would cut them.
+class TextLines final : public LineSource {
+public:
+    explicit TextLines(std::wstring_view text) : m_text(text) {}
+
+    std::optional<std::wstring> Next() override {
         if (m_pos >= m_text.size())
             return std::nullopt;
         const std::size_t limit = std::min(m_text.size(), m_pos + kLinePiece);
@@ -43,17 +50,38 @@ public:
             ++end;
         if (end < limit)
             ++end; // the line feed belongs to the line
-        const std::wstring_view piece = m_text.substr(m_pos, end - m_pos);
+        std::wstring piece(m_text.substr(m_pos, end - m_pos));
         m_pos = end;
         return piece;
     }
-
-    bool AtEnd() const { return m_pos >= m_text.size(); }
+    bool AtEnd() const override { return m_pos >= m_text.size(); }
 
 private:
     std::wstring_view m_text;
     std::size_t m_pos = 0;
 };
+
+// Lines of a file opened in text mode (CR LF already read as a line feed).
+class FileLines final : public LineSource {
+public:
+    explicit FileLines(std::FILE* file) : m_file(file) {}
+
+    std::optional<std::wstring> Next() override {
+        wchar_t buffer[kLinePiece + 1];
+        if (std::fgetws(buffer, static_cast<int>(kLinePiece + 1), m_file) == nullptr)
+            return std::nullopt;
+        return std::wstring(buffer);
+    }
+    bool AtEnd() const override { return std::feof(m_file) != 0; }
+
+private:
+    std::FILE* m_file;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The line's numbers separated by blanks and tabs; nullopt when it holds
 // fewer than `count` or one of the first `count` is not a decimal number.
@@ -98,8 +126,8 @@ bool StartsWith(std::wstring_view line, std::wstring_view prefix) {
     return line.substr(0, prefix.size()) == prefix;
 }
 
-std::optional<std::vector<std::int32_t>> NextNumbers(LineReader& lines, std::size_t count) {
-    const std::optional<std::wstring_view> line = lines.Next();
+std::optional<std::vector<std::int32_t>> NextNumbers(LineSource& lines, std::size_t count) {
+    const std::optional<std::wstring> line = lines.Next();
     if (!line)
         return std::nullopt;
     return Numbers(*line, count);
@@ -111,23 +139,25 @@ std::uint32_t AllowedSources(std::size_t destination) {
 
 } // namespace
 
-std::wstring FormatScene(const PanelSettings& s) {
-    std::wstring out = L"Begin settings: ";
-    out += kTag;
-    out += L"\r\n";
+std::array<std::wstring, 6> SceneLines(const PanelSettings& s) {
+    std::array<std::wstring, 6> lines;
+    lines[0] = L"Begin settings: " + std::wstring(kTag);
     for (std::uint32_t line = 0; line < LineId::Count; ++line)
-        AppendNumbers(out, {s.levels[line], s.mutes[line]});
-    out += L"\r\n";
+        AppendNumbers(lines[1], {s.levels[line], s.mutes[line]});
     // Routing codes are written as the signed numbers the reader takes.
     for (const std::uint32_t source : s.routing)
-        AppendNumbers(out, {static_cast<std::int32_t>(source)});
-    out += L"\r\n";
-    out += std::to_wstring(s.spare) + L' ' + std::to_wstring(s.analogMono) + L"\r\n";
-    out += std::to_wstring(s.clockSource) + L' ' +
-           std::to_wstring(static_cast<std::int32_t>(s.sampleRate)) + L"\r\n";
-    out += L"End settings: ";
-    out += kTag;
-    out += L"\r\n";
+        AppendNumbers(lines[2], {static_cast<std::int32_t>(source)});
+    lines[3] = std::to_wstring(s.spare) + L' ' + std::to_wstring(s.analogMono);
+    lines[4] = std::to_wstring(s.clockSource) + L' ' +
+               std::to_wstring(static_cast<std::int32_t>(s.sampleRate));
+    lines[5] = L"End settings: " + std::wstring(kTag);
+    return lines;
+}
+
+std::wstring FormatScene(const PanelSettings& settings) {
+    std::wstring out;
+    for (const std::wstring& line : SceneLines(settings))
+        out += line + L"\r\n";
     return out;
 }
 
@@ -135,17 +165,18 @@ void WriteScene(std::ostream& out, const PanelSettings& settings) {
     out << zk3x::base::ToUtf8(FormatScene(settings));
 }
 
-bool ParseScene(std::wstring_view text, PanelSettings& s) {
-    LineReader lines(text);
+namespace {
+
+bool ReadLines(LineSource& lines, PanelSettings& s) {
     for (;;) {
-        const std::optional<std::wstring_view> line = lines.Next();
+        const std::optional<std::wstring> line = lines.Next();
         if (!line)
             return false;
         if (StartsWith(*line, kBegin))
             break;
     }
     for (;;) {
-        const std::optional<std::wstring_view> first = lines.Next();
+        const std::optional<std::wstring> first = lines.Next();
         if (!first || StartsWith(*first, kEnd))
             return true;
         const auto lineValues = Numbers(*first, 2 * LineId::Count);
@@ -170,10 +201,17 @@ bool ParseScene(std::wstring_view text, PanelSettings& s) {
             return true;
         s.clockSource = (*clock)[0];
         s.sampleRate = static_cast<std::uint32_t>((*clock)[1]);
-        const std::optional<std::wstring_view> after = lines.Next();
+        const std::optional<std::wstring> after = lines.Next();
         if (!after || StartsWith(*after, kEnd) || lines.AtEnd())
             return true;
     }
+}
+
+} // namespace
+
+bool ParseScene(std::wstring_view text, PanelSettings& settings) {
+    TextLines lines(text);
+    return ReadLines(lines, settings);
 }
 
 bool ReadScene(std::istream& in, PanelSettings& settings) {
@@ -207,22 +245,25 @@ bool IsStorableFileName(std::wstring_view fileName) {
 int SaveScene(std::wstring_view fileName, const PanelSettings& settings) {
     if (!IsStorableFileName(fileName))
         return 0;
-    const std::filesystem::path path =
-        zk3x::base::ResolveWindowsPath(std::wstring(kFolder) + std::wstring(fileName));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    const std::wstring path = std::wstring(kFolder) + std::wstring(fileName);
+    // Text mode: each line feed reaches the file as CR LF.
+    File file(_wfopen(path.c_str(), L"w"));
+    if (!file)
         return 0;
-    WriteScene(out, settings);
-    out.close();
-    return out ? 1 : 0;
+    bool written = true;
+    for (const std::wstring& line : SceneLines(settings))
+        written = std::fputws((line + L"\n").c_str(), file.get()) >= 0 && written;
+    return std::fclose(file.release()) == 0 && written ? 1 : 0;
 }
 
 int LoadScene(std::wstring_view path, PanelSettings& settings) {
-    std::ifstream in(zk3x::base::ResolveWindowsPath(path), std::ios::binary);
-    if (!in)
+    const std::wstring name(path);
+    File file(_wfopen(name.c_str(), L"r"));
+    if (!file)
         return 0;
     const PanelSettings before = settings;
-    ReadScene(in, settings);
+    FileLines lines(file.get());
+    ReadLines(lines, settings);
     BringIntoRange(settings, before);
     return 1;
 }

@@ -1,8 +1,8 @@
 // Scene files: a snapshot of the panel's record as six lines of text in the
-// folder "Scenes" of the current folder, "<name>.sce". Files are written
-// with CR LF line ends and read with LF or CR LF, so a scene saved here
-// opens on Windows and the other way round; characters are UTF-8 on disk
-// (scenes are ASCII in practice).
+// folder "Scenes" of the current folder, "<name>.sce". Files go through the
+// wide file functions in text mode: written with CR LF line ends and read
+// with LF or CR LF, so a scene saved here opens on Windows and the other way
+// round. A scene holds only ASCII; file names are UTF-8 on disk.
 //
 // Reading is forgiving where the format leaves room (text before the header,
 // further groups of values) and stops, keeping what it has read, at a line
@@ -13,6 +13,7 @@
 
 #include "SornaZ12Cpl/PanelSettings.h"
 
+#include <array>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -30,7 +31,9 @@ inline constexpr std::size_t kPathCapacity = 264;
 // read in pieces that count as lines.
 inline constexpr std::size_t kLinePiece = 510;
 
-// The six lines of a scene, each ending in CR LF.
+// The six lines of a scene without their line ends.
+std::array<std::wstring, 6> SceneLines(const PanelSettings& settings);
+// The six lines of a scene, each ending in CR LF, as the file holds them.
 std::wstring FormatScene(const PanelSettings& settings);
 void WriteScene(std::ostream& out, const PanelSettings& settings);
 

@@ -1,4 +1,5 @@
 #include "SornaZ12Cpl/SceneFile.h"
+#include "platform/base/wide_stdio.h"
 #include "platform/base/wide_string.h"
 
 #include <filesystem>
@@ -196,9 +197,17 @@ protected:
         std::filesystem::current_path(m_old);
         std::filesystem::remove_all(m_dir);
     }
-    static std::string Contents(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    static std::string Contents(const std::wstring& p) {
+        // Through the wide file functions, which let a text-mode writer of
+        // the same path finish first.
+        std::string bytes;
+        if (std::FILE* in = _wfopen(p.c_str(), L"rb")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+                bytes.append(buffer, n);
+            std::fclose(in);
+        }
+        return bytes;
     }
     std::filesystem::path m_old;
     std::filesystem::path m_dir;
@@ -211,7 +220,7 @@ TEST_F(SceneFolder, SavesOverwritesAndLoadsThroughTheFolder) {
     EXPECT_EQ(scene::SaveScene(L"Live.sce", s), 1);
     s.levels[3] = -42;
     EXPECT_EQ(scene::SaveScene(L"Live.sce", s), 1) << "an existing scene is overwritten";
-    EXPECT_EQ(Contents("Scenes/Live.sce"), zk3x::base::ToUtf8(scene::FormatScene(s)));
+    EXPECT_EQ(Contents(L"Scenes\\Live.sce"), zk3x::base::ToUtf8(scene::FormatScene(s)));
     EXPECT_EQ(scene::SaveScene(L"a*b.sce", s), 0);
     EXPECT_FALSE(std::filesystem::exists("Scenes/a*b.sce"));
 
