@@ -136,6 +136,10 @@ LineStrips::StripContext CSornaZ12PageMixer::Strips() {
 }
 
 void CSornaZ12PageMixer::FullRefresh() {
+    // Before the sheet first shows the page there is nothing to fill; its
+    // initialisation refreshes.
+    if (m_hWnd == nullptr)
+        return;
     if (service == nullptr)
         service = &context.service;
     EnableStrips(FALSE);
@@ -241,6 +245,10 @@ void CSornaZ12PageMixer::ApplySettings() {
 }
 
 void CSornaZ12PageMixer::SaveLinkStates() {
+    // Without its window the buttons would read unchecked and every pair
+    // would start unlinked next time.
+    if (m_hWnd == nullptr)
+        return;
     for (int k = 0; k < kStrips; ++k)
         WriteProfileInt(LinkEntry(k).c_str(), Checked(linkButtons[k]));
 }

@@ -11,6 +11,8 @@ int RunNotify(int events, int clients);
 int RunChurn(int seconds, int clients);
 // A skinned fader's meter repaint against its full repaint.
 int RunKit(int repaints);
+// One drag step of a linked fader on the mixer page, against the server.
+int RunPanel(int steps);
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

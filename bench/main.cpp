@@ -4,6 +4,7 @@
 //   zk3x-bench notify [CHANGES] [CLIENTS] front-panel change to 8 clients
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
+//   zk3x-bench panel [STEPS]              one drag step of a mixer-page fader
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -24,7 +25,7 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | "
-               "churn [SECONDS] [CLIENTS] | kit [REPAINTS]\n",
+               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS]\n",
                stderr);
     return 2;
 }
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
         if (command == "kit") {
             IsolateUserDirs();
             return RunKit(Number(argc, argv, 2, 2000));
+        }
+#endif
+#ifdef ZK3X_BENCH_PANEL
+        if (command == "panel") {
+            IsolateUserDirs();
+            return RunPanel(Number(argc, argv, 2, 2000));
         }
 #endif
     } catch (const std::exception& e) {

@@ -11,9 +11,13 @@
 #include "platform/ui/framework/win_app.h"
 #include "platform/ui/gdi/png_writer.h"
 #include "platform/ui/wm/ui_testing.h"
+#include "skin-kit/CoolBitmap.h"
+#include "skin-kit/CoolColors.h"
+#include "skin-kit/CoolDC.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,13 @@ TEST_F(MixerPageTest, StoredLinkStatesComeBackAndAreSavedOnlyWhenAsked) {
     for (int k = 0; k < Page::kStrips; ++k)
         EXPECT_EQ(Setting((L"StereoLink " + std::to_wstring(k)).c_str()), k == 3 || k == 5 ? 0 : 1)
             << k;
+}
+
+TEST_F(MixerPageTest, BeforeThePageFirstShowsNothingIsReadOrStored) {
+    page.FullRefresh();
+    page.SaveLinkStates();
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(Setting(L"StereoLink 0"), -7) << "no unlinked pairs stored from buttons not made";
 }
 
 TEST_F(MixerPageTest, WhatCanBeUsedFollowsRateClockAndDigitalOut) {
@@ -429,7 +440,67 @@ TEST_F(MixerPageTest, TheHelpLineShowsTheStringTableTextOfTheControlUnderTheMous
     }
 }
 
-TEST_F(MixerPageTest, Snapshot) {
+// A sheet with the panel's skin, for the picture: it paints a gradient in the
+// panel's colours and hands it to the page and its controls, as the panel's
+// own sheet does.
+class SkinnedSheet : public CPropertySheet, public CCoolAddOn {
+public:
+    SkinnedSheet() : CPropertySheet(L"ZK32 CONTROL PANEL") {
+        SetColor(COOL_BACK, 0x413938);
+        SetColor(COOL_TEXT, 0xFFFFFF);
+        SetColor(COOL_LUM, 0x8E6F33);
+        SetColor(COOL_PEAK_HIGH, 0xFFC42F);
+        SetColor(COOL_PEAK_LOW, 0x000000);
+        SetRenderMode(RM_DEFAULT);
+    }
+    CoolWindowKind GetCoolWindowKind() const override { return CoolWindowKind::Window; }
+    BOOL GetBackgroundBitmap(CCoolBitmap** bitmap) override {
+        if (bitmap != nullptr)
+            *bitmap = picture.get();
+        return picture != nullptr;
+    }
+    BOOL GetBackgroundOrigin(RECT* origin) override {
+        ::GetClientRect(m_hWnd, origin);
+        ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(origin), 2);
+        return TRUE;
+    }
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        LRESULT answer = 0;
+        if (HandleCoolMessage(message, wParam, lParam, &answer, COOL_ANSWER_WINDOW))
+            return answer;
+        return CPropertySheet::DefWindowProc(message, wParam, lParam);
+    }
+    BOOL OnInitDialog() override {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        picture = std::make_unique<CCoolBitmap>(TRUE);
+        HDC screen = ::GetDC(nullptr);
+        picture->CreateCompatibleBitmap(screen, client.right, client.bottom);
+        CCoolDC dc;
+        dc.CreateCompatibleDC(screen);
+        ::ReleaseDC(nullptr, screen);
+        HGDIOBJ previous = dc.SelectObject(picture->m_hObject);
+        POINT light{client.right / 3, client.bottom / 4};
+        dc.DrawGradient(client, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT), &light,
+                        COOL_GRADIENT_RADIAL);
+        dc.SelectObject(previous);
+        return CPropertySheet::OnInitDialog();
+    }
+    void OnPaint() override {
+        PAINTSTRUCT ps{};
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        if (picture != nullptr)
+            picture->Draw(dc, 0, 0);
+        ::EndPaint(m_hWnd, &ps);
+    }
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+    std::unique_ptr<CCoolBitmap> picture;
+};
+
+// The page in the panel's colours, written to ZK3X_PANEL_PICTURES for a
+// person to look at.
+TEST_F(MixerPageTest, Picture) {
     const char* folder = std::getenv("ZK3X_PANEL_PICTURES");
     if (folder == nullptr || *folder == '\0')
         GTEST_SKIP() << "ZK3X_PANEL_PICTURES names no folder";
@@ -437,15 +508,26 @@ TEST_F(MixerPageTest, Snapshot) {
     fake.Answer("Level 1 1", -12);
     fake.Answer("Level 1 4", -3);
     fake.Answer("Level 1 5", -3);
+    fake.Answer("Level 1 10", -20);
+    fake.Answer("Level 1 11", -20);
     fake.Answer("Mute 1 8", 1);
     fake.Answer("Mute 1 9", 1);
     fake.Answer("ClockSource 1", 1);
-    Open();
-    ui::MouseMove(Centre(page.Fader(0).m_hWnd));
+    SkinnedSheet skinned;
+    skinned.AddPage(&page);
+    ASSERT_TRUE(skinned.Create());
     Pump();
-    const auto picture = ui::WindowPicture(sheet.m_hWnd);
+    POINT at = Centre(page.Fader(0).m_hWnd);
+    ui::MouseMove(at);
+    Pump();
+    ++at.y;
+    ui::MouseMove(at);
+    Pump();
+    const auto picture = ui::WindowPicture(skinned.m_hWnd);
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "zk32cp-mixer.png", *picture));
+    skinned.DestroyWindow();
+    Pump();
 }
 
 } // namespace

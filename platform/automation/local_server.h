@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <sys/types.h>
 #include <vector>
 
 namespace zk3x::window {
@@ -38,6 +39,19 @@ using NotificationSender =
 // it within the time-out is skipped (and logged).
 inline constexpr UINT kNotificationTimeoutMs = 10000;
 NotificationSender WindowNotificationSender(UINT timeoutMs = kNotificationTimeoutMs);
+
+// One call as the server ran it, for a server that keeps a trace of what its
+// clients asked: the client's process, the member, the arguments as they
+// arrived (outputs as written), and the status with the result.
+struct CallRecord {
+    pid_t client = 0;
+    DISPID dispid = 0;
+    InvokeKind kind = InvokeKind::Method;
+    std::span<const Variant> args;
+    std::uint32_t status = 0; // status::kOk, or the failure the caller sees
+    Variant result;
+};
+using CallObserver = std::function<void(const CallRecord&)>;
 
 class LocalServer {
 public:
@@ -76,6 +90,9 @@ public:
     void NotifyAll(DWORD kind, DWORD device, DWORD value) const;
     void SetNotificationSender(NotificationSender sender);
 
+    // Told of every call after it ran, on the serving thread; none by default.
+    void SetCallObserver(CallObserver observer) { observer_ = std::move(observer); }
+
     // Drops every connection and object, stops listening and removes the
     // socket. The destructor does it too.
     void Shutdown();
@@ -83,6 +100,7 @@ public:
 private:
     struct Connection {
         UniqueFd fd;
+        pid_t peer = 0;
         wire::FrameReader reader;
         std::vector<std::uint8_t> out;
         std::unique_ptr<AutomationObject> object;
@@ -118,6 +136,7 @@ private:
     mutable std::mutex objectsLock_;
     std::vector<const AutomationObject*> objects_;
     NotificationSender sender_;
+    CallObserver observer_;
 };
 
 } // namespace zk3x::automation

@@ -51,6 +51,7 @@ const std::unordered_map<DWORD, std::string_view>& MessageTable() {
         {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
         {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
         {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
+        {ERROR_NOT_LOCKED, "The segment is already unlocked."},
         {ERROR_BAD_PATHNAME, "The specified path is invalid."},
         {ERROR_BUSY, "The requested resource is in use."},
         {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},

@@ -83,6 +83,10 @@ public:
     virtual void ShowTrayIcon(const TrayIconInfo&) {}
     virtual void RemoveTrayIcon(HWND /*owner*/, UINT /*id*/) {}
     virtual void RemoveTrayIconsOf(HWND /*owner*/) {}
+
+    // The display's audible signal (the X bell); a display without one stays
+    // silent.
+    virtual void Bell() {}
 };
 
 // The display the environment asks for: headless with ZK3X_UI=headless, else

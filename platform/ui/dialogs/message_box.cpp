@@ -6,6 +6,7 @@
 #include "platform/ui/gdi/owned.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/shell/dialog_template.h"
+#include "platform/ui/wm/bell.h"
 
 #include <algorithm>
 #include <string>
@@ -219,6 +220,8 @@ int MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD /*l
         disabled.thread = GetCurrentThreadId();
         EnumWindows(DisableThreadWindow, reinterpret_cast<LPARAM>(&disabled));
     }
+    // The box sounds the warning of its kind as it opens.
+    MessageBeep(type & MB_ICONMASK);
     const INT_PTR result =
         DialogBoxIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(binary.data()), owner,
                                 MessageBoxProc, reinterpret_cast<LPARAM>(&request));
@@ -238,8 +241,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(), type);
 }
 
-BOOL MessageBeep(UINT /*type*/) {
-    // There is no sound device to beep with; the call succeeds as on a
-    // system without a speaker.
+BOOL MessageBeep(UINT type) {
+    zk3x::ui::RingBell(type);
     return TRUE;
 }

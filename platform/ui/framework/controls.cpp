@@ -38,6 +38,52 @@ int CListCtrl::InsertColumn(int column, const wchar_t* heading, int format, int 
                                         reinterpret_cast<LPARAM>(&info)));
 }
 
+// Positions are item index + 1, so that item 0 is not the end of the walk.
+POSITION CListCtrl::GetFirstSelectedItemPosition() const {
+    const int first = GetNextItem(-1, LVNI_SELECTED);
+    return first < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<INT_PTR>(first) + 1);
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION& position) const {
+    const int index = static_cast<int>(reinterpret_cast<INT_PTR>(position)) - 1;
+    const int next = GetNextItem(index, LVNI_SELECTED);
+    position = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<INT_PTR>(next) + 1);
+    return index;
+}
+
+BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL CListCtrl::SetItemText(int index, int subItem, const wchar_t* text) {
+    LVITEMW item{};
+    item.iSubItem = subItem;
+    item.pszText = const_cast<LPWSTR>(text);
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+DWORD_PTR CListCtrl::GetItemData(int index) const {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    if (!SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return 0;
+    return static_cast<DWORD_PTR>(item.lParam);
+}
+
+BOOL CListCtrl::SetItemData(int index, DWORD_PTR data) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    item.lParam = static_cast<LPARAM>(data);
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
 std::wstring CListCtrl::GetItemText(int index, int subItem) const {
     std::vector<wchar_t> buffer(512, L'\0');
     LVITEMW item{};

@@ -138,24 +138,89 @@ public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CWnd::CreateEx(0, WC_LISTBOX, L"", style | WS_CHILD, rect, parent, id);
     }
+    // The index the text went to (its sorted place in a sorted list), or
+    // LB_ERR.
     int AddString(const wchar_t* text) {
         return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
     }
+    int InsertString(int index, const wchar_t* text) {
+        return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                            reinterpret_cast<LPARAM>(text)));
+    }
+    // The number of items left, or LB_ERR. Item data that points at memory
+    // stays the caller's to free.
     int DeleteString(int index) {
         return static_cast<int>(SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index)));
     }
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
+    // Single-selection lists.
     int GetCurSel() const { return static_cast<int>(SendMessage(LB_GETCURSEL)); }
+    // -1 clears the selection (and returns LB_ERR, as the control does).
     int SetCurSel(int index) {
         return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index)));
     }
+    // Multiple-selection lists: the item's state, and setting it (index -1
+    // is every item).
+    int GetSel(int index) const {
+        return static_cast<int>(SendMessage(LB_GETSEL, static_cast<WPARAM>(index)));
+    }
+    int SetSel(int index, BOOL select = TRUE) {
+        return static_cast<int>(
+            SendMessage(LB_SETSEL, static_cast<WPARAM>(select), static_cast<LPARAM>(index)));
+    }
+    int GetSelCount() const { return static_cast<int>(SendMessage(LB_GETSELCOUNT)); }
+    // Fills up to `maximum` indices; returns how many, or LB_ERR in a
+    // single-selection list.
+    int GetSelItems(int maximum, int* items) const {
+        return static_cast<int>(SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(maximum),
+                                            reinterpret_cast<LPARAM>(items)));
+    }
+    DWORD_PTR GetItemData(int index) const {
+        return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index)));
+    }
+    int SetItemData(int index, DWORD_PTR data) {
+        return static_cast<int>(
+            SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+    }
+    // Null for an index that is no item.
+    void* GetItemDataPtr(int index) const {
+        const LRESULT data = SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index));
+        return data == LB_ERR ? nullptr : reinterpret_cast<void*>(data);
+    }
+    int SetItemDataPtr(int index, void* data) {
+        return SetItemData(index, reinterpret_cast<DWORD_PTR>(data));
+    }
+    // Searches start after `startAfter` (-1: from the top) and wrap around;
+    // letter case does not count. FindString matches a prefix, FindStringExact
+    // the whole text. LB_ERR when nothing matches.
     int FindString(int startAfter, const wchar_t* text) const {
         return static_cast<int>(SendMessage(LB_FINDSTRING, static_cast<WPARAM>(startAfter),
                                             reinterpret_cast<LPARAM>(text)));
     }
+    int FindStringExact(int startAfter, const wchar_t* text) const {
+        return static_cast<int>(SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(startAfter),
+                                            reinterpret_cast<LPARAM>(text)));
+    }
+    int SelectString(int startAfter, const wchar_t* text) {
+        return static_cast<int>(SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(startAfter),
+                                            reinterpret_cast<LPARAM>(text)));
+    }
+    int GetTextLen(int index) const {
+        return static_cast<int>(SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index)));
+    }
     std::wstring GetText(int index) const;
+    void GetText(int index, std::wstring& text) const { text = GetText(index); }
+    int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
+    int SetTopIndex(int index) {
+        return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index)));
+    }
 };
+
+// A position in a walk over a list's items (the framework's POSITION):
+// null ends the walk.
+struct ListPosition;
+using POSITION = ListPosition*;
 
 class CListCtrl : public CWnd {
 public:
@@ -174,6 +239,26 @@ public:
             SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(start), static_cast<LPARAM>(flags)));
     }
     UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
+    // The selected items in index order: the first position (null when none
+    // is selected), then GetNextSelectedItem gives an item's index and moves
+    // the position on to the next selected item (null after the last).
+    POSITION GetFirstSelectedItemPosition() const;
+    int GetNextSelectedItem(POSITION& position) const;
+    UINT GetItemState(int index, UINT mask) const {
+        return static_cast<UINT>(
+            SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(index), static_cast<LPARAM>(mask)));
+    }
+    BOOL SetItemState(int index, UINT state, UINT mask);
+    BOOL SetItemText(int index, int subItem, const wchar_t* text);
+    DWORD_PTR GetItemData(int index) const;
+    BOOL SetItemData(int index, DWORD_PTR data);
+    DWORD GetExtendedStyle() const {
+        return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE));
+    }
+    DWORD SetExtendedStyle(DWORD style) {
+        return static_cast<DWORD>(
+            SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+    }
     std::wstring GetItemText(int index, int subItem) const;
     BOOL SetBkColor(COLORREF color) {
         return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(color)));

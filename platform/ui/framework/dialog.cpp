@@ -27,9 +27,23 @@ CDialog::CDialog(const wchar_t* templateName, CWnd* parent) : m_pParentWnd(paren
         m_strTemplateName = templateName;
 }
 
+// Reads a template from a global block, bounded by the block's size.
+static std::optional<zk3x::shell::DialogTemplate> TemplateFromBlock(HGLOBAL block) {
+    const SIZE_T size = ::GlobalSize(block);
+    const void* data = ::GlobalLock(block);
+    if (data == nullptr)
+        return std::nullopt;
+    auto t = zk3x::shell::ParseDialogTemplate(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size));
+    ::GlobalUnlock(block);
+    return t;
+}
+
 std::optional<zk3x::shell::DialogTemplate> CDialog::LoadTemplate() const {
     if (m_lpDialogTemplate != nullptr)
         return zk3x::shell::ParseDialogTemplate(m_lpDialogTemplate);
+    if (m_hDialogTemplate != nullptr)
+        return TemplateFromBlock(m_hDialogTemplate);
     zk3x::shell::ResourceId name =
         m_strTemplateName.empty()
             ? zk3x::shell::ResourceId::Number(static_cast<WORD>(m_nIDTemplate))
@@ -77,6 +91,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     m_nIDTemplate = templateId;
     m_strTemplateName.clear();
     m_lpDialogTemplate = nullptr;
+    m_hDialogTemplate = nullptr;
     if (parent)
         m_pParentWnd = parent;
     auto t = LoadTemplate();
@@ -89,6 +104,7 @@ BOOL CDialog::Create(const wchar_t* templateName, CWnd* parent) {
     m_strTemplateName = templateName;
     m_nIDTemplate = 0;
     m_lpDialogTemplate = nullptr;
+    m_hDialogTemplate = nullptr;
     if (parent)
         m_pParentWnd = parent;
     auto t = LoadTemplate();
@@ -102,8 +118,24 @@ BOOL CDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent) {
     return t ? CreateFromTemplate(*t, m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr) : FALSE;
 }
 
+BOOL CDialog::CreateIndirect(HGLOBAL dialogTemplate, CWnd* parent) {
+    if (parent)
+        m_pParentWnd = parent;
+    auto t = dialogTemplate ? TemplateFromBlock(dialogTemplate) : std::nullopt;
+    return t ? CreateFromTemplate(*t, m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr) : FALSE;
+}
+
+BOOL CDialog::InitModalIndirect(HGLOBAL dialogTemplate, CWnd* parent) {
+    m_hDialogTemplate = dialogTemplate;
+    m_lpDialogTemplate = nullptr;
+    if (parent)
+        m_pParentWnd = parent;
+    return dialogTemplate != nullptr;
+}
+
 BOOL CDialog::InitModalIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent) {
     m_lpDialogTemplate = dialogTemplate;
+    m_hDialogTemplate = nullptr;
     if (parent)
         m_pParentWnd = parent;
     return dialogTemplate != nullptr;
@@ -114,25 +146,19 @@ INT_PTR CDialog::DoModal() {
     if (!t)
         return -1;
     HWND owner = ModalOwner();
-    const bool disableOwner = owner != nullptr && ::IsWindowEnabled(owner);
-    if (disableOwner)
-        ::EnableWindow(owner, FALSE);
+    zk3x::framework::OwnerModalState ownerState(owner);
     ResetModal();
     // A modal dialog is shown by its loop whatever its template says.
     t->style &= ~WS_VISIBLE;
-    if (!CreateFromTemplate(*t, owner)) {
-        if (disableOwner)
-            ::EnableWindow(owner, TRUE);
+    if (!CreateFromTemplate(*t, owner))
         return -1;
-    }
     if (!(m_nFlags & WF_MODALENDED) && ::IsWindow(m_hWnd))
         ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     RunModalLoop(0);
     if (m_hWnd != nullptr)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                        SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-    if (disableOwner)
-        ::EnableWindow(owner, TRUE);
+    ownerState.End();
     if (owner != nullptr && m_hWnd != nullptr && ::GetActiveWindow() == m_hWnd)
         ::SetActiveWindow(owner);
     if (m_hWnd != nullptr)

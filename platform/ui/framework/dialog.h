@@ -8,6 +8,7 @@
 // IDCANCEL.
 #pragma once
 
+#include "platform/base/global_memory.h"
 #include "platform/ui/framework/wnd.h"
 #include "platform/ui/shell/dialog_template.h"
 
@@ -26,8 +27,13 @@ public:
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL Create(const wchar_t* templateName, CWnd* parent = nullptr);
     BOOL CreateIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent = nullptr);
+    // From a global memory block holding a template (locked while it is read;
+    // the caller keeps owning the block).
+    BOOL CreateIndirect(HGLOBAL dialogTemplate, CWnd* parent = nullptr);
     // Modal from a template in memory; DoModal then uses it.
     BOOL InitModalIndirect(const DLGTEMPLATE* dialogTemplate, CWnd* parent = nullptr);
+    // The block must live until DoModal has made the window.
+    BOOL InitModalIndirect(HGLOBAL dialogTemplate, CWnd* parent = nullptr);
     // IDOK, IDCANCEL or what EndDialog was given; -1 when the dialog could
     // not be made or a WM_QUIT ended it.
     virtual INT_PTR DoModal();
@@ -55,6 +61,7 @@ public:
     UINT m_nIDTemplate = 0;
     std::wstring m_strTemplateName;
     const DLGTEMPLATE* m_lpDialogTemplate = nullptr;
+    HGLOBAL m_hDialogTemplate = nullptr;
 
 protected:
     // The template DoModal and Create use: the in-memory one, else the

@@ -2,7 +2,44 @@
 
 #include "platform/ui/framework/wnd.h"
 
+#include <map>
+#include <memory>
 #include <utility>
+
+namespace {
+
+// Temporary objects hand their menu back before they go, so that neither
+// DeleteTempMap nor the end of the thread destroys a menu they don't own.
+struct Borrowed {
+    std::unique_ptr<CMenu> menu = std::make_unique<CMenu>();
+    Borrowed() = default;
+    Borrowed(Borrowed&&) = default;
+    ~Borrowed() {
+        if (menu)
+            menu->Detach();
+    }
+};
+
+thread_local std::map<HMENU, Borrowed> t_borrowed;
+
+} // namespace
+
+CMenu* CMenu::FromHandle(HMENU menu) {
+    if (menu == nullptr)
+        return nullptr;
+    Borrowed& slot = t_borrowed[menu];
+    slot.menu->m_hMenu = menu;
+    return slot.menu.get();
+}
+
+void CMenu::DeleteTempMap() {
+    for (auto it = t_borrowed.begin(); it != t_borrowed.end();) {
+        if (!::IsMenu(it->first))
+            it = t_borrowed.erase(it);
+        else
+            ++it;
+    }
+}
 
 BOOL CMenu::Attach(HMENU menu) {
     if (menu == nullptr)
@@ -85,4 +122,12 @@ BOOL CMenu::SetMenuItemBitmaps(UINT position, UINT flags, HBITMAP unchecked, HBI
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect) {
     return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner ? owner->m_hWnd : nullptr, rect);
+}
+
+UINT CMenu::GetDefaultItem(UINT flags, BOOL byPosition) const {
+    return ::GetMenuDefaultItem(m_hMenu, static_cast<UINT>(byPosition), flags);
+}
+
+int CMenu::GetMenuString(UINT item, wchar_t* buffer, int capacity, UINT flags) const {
+    return ::GetMenuStringW(m_hMenu, item, buffer, capacity, flags);
 }

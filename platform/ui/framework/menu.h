@@ -18,6 +18,12 @@ public:
 
     HMENU m_hMenu = nullptr;
     HMENU GetSafeHmenu() const { return m_hMenu; }
+
+    // An object for a menu that someone else owns (a window's system menu):
+    // the same object for the same menu on this thread until the menu is
+    // gone and DeleteTempMap runs; it never destroys the menu. Null for null.
+    static CMenu* FromHandle(HMENU menu);
+    static void DeleteTempMap();
     operator HMENU() const { return m_hMenu; }
 
     BOOL Attach(HMENU menu);
@@ -40,4 +46,6 @@ public:
     HMENU GetSubMenu(int position) const;
     BOOL SetMenuItemBitmaps(UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked);
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect = nullptr);
+    UINT GetDefaultItem(UINT flags, BOOL byPosition = FALSE) const;
+    int GetMenuString(UINT item, wchar_t* buffer, int capacity, UINT flags) const;
 };

@@ -636,21 +636,17 @@ INT_PTR CPropertySheet::DoModal() {
             parent = main->m_hWnd;
     }
     HWND owner = parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
-    const bool disableOwner = owner != nullptr && ::IsWindowEnabled(owner);
-    if (disableOwner)
-        ::EnableWindow(owner, FALSE);
+    zk3x::framework::OwnerModalState ownerState(owner);
     modal_ = true;
     ResetModal();
     if (!CreateSheet(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0)) {
-        if (disableOwner)
-            ::EnableWindow(owner, TRUE);
+        modal_ = false;
         return -1;
     }
     if (!(m_nFlags & WF_MODALENDED) && ::IsWindow(m_hWnd))
         ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
     RunModalLoop(0);
-    if (disableOwner)
-        ::EnableWindow(owner, TRUE);
+    ownerState.End();
     if (m_hWnd != nullptr) {
         if (owner != nullptr && ::GetActiveWindow() == m_hWnd)
             ::SetActiveWindow(owner);

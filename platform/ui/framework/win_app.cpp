@@ -3,6 +3,7 @@
 #include "platform/base/wide_string.h"
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/framework/exceptions.h"
+#include "platform/ui/framework/menu.h"
 #include "platform/ui/framework/string_format.h"
 #include "platform/ui/shell/command_line.h"
 
@@ -33,8 +34,10 @@ int CWinApp::ExitInstance() {
 }
 
 BOOL CWinApp::OnIdle(LONG count) {
-    if (count == 0)
+    if (count == 0) {
         CWnd::DeleteTempMap();
+        CMenu::DeleteTempMap();
+    }
     return FALSE;
 }
 

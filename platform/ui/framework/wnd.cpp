@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/framework/dc.h"
 #include "platform/ui/framework/exceptions.h"
+#include "platform/ui/framework/menu.h"
 #include "platform/ui/framework/win_app.h"
 #include "platform/window/window_backend.h"
 
@@ -759,6 +760,55 @@ BOOL CWnd::IsWindowVisible() const {
 BOOL CWnd::IsWindowEnabled() const {
     return ::IsWindowEnabled(m_hWnd);
 }
+CMenu* CWnd::GetSystemMenu(BOOL revert) const {
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
+}
+
+void CWnd::BeginModalState() {
+    if (modalStateDepth_++ > 0)
+        return;
+    modalStateReenable_ = m_hWnd != nullptr && ::IsWindowEnabled(m_hWnd);
+    if (modalStateReenable_)
+        ::EnableWindow(m_hWnd, FALSE);
+}
+
+void CWnd::EndModalState() {
+    if (modalStateDepth_ == 0 || --modalStateDepth_ > 0)
+        return;
+    if (modalStateReenable_ && ::IsWindow(m_hWnd))
+        ::EnableWindow(m_hWnd, TRUE);
+    modalStateReenable_ = false;
+}
+
+namespace zk3x::framework {
+
+OwnerModalState::OwnerModalState(HWND owner) : owner_(owner) {
+    if (owner_ == nullptr)
+        return;
+    if (CWnd* wnd = CWnd::FromHandlePermanent(owner_)) {
+        framework_ = true;
+        wnd->BeginModalState();
+    } else if (::IsWindowEnabled(owner_)) {
+        disabled_ = true;
+        ::EnableWindow(owner_, FALSE);
+    }
+}
+
+void OwnerModalState::End() {
+    if (owner_ == nullptr)
+        return;
+    // The object is looked up again: it may have gone while the modal loop ran.
+    if (framework_) {
+        if (CWnd* wnd = CWnd::FromHandlePermanent(owner_))
+            wnd->EndModalState();
+    } else if (disabled_ && ::IsWindow(owner_)) {
+        ::EnableWindow(owner_, TRUE);
+    }
+    owner_ = nullptr;
+}
+
+} // namespace zk3x::framework
+
 BOOL CWnd::EnableWindow(BOOL enable) {
     return ::EnableWindow(m_hWnd, enable);
 }
@@ -897,6 +947,7 @@ int CWnd::RunModalLoop(DWORD flags) {
             if (!(flags & MLF_NOKICKIDLE))
                 ::SendMessageW(m_hWnd, WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++);
             DeleteTempMap();
+            CMenu::DeleteTempMap();
             idle = false;
             continue;
         }

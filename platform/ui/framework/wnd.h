@@ -30,6 +30,7 @@
 #include <string>
 
 class CDC;
+class CMenu;
 class CWnd;
 
 // Reflected messages reach the control's OnWndMsg as this base plus the
@@ -218,6 +219,10 @@ public:
     void UnlockWindowUpdate();
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
+    // The window's own copy of the system menu (made at the first call), as a
+    // temporary object that does not own it; `revert` drops the copy and
+    // returns null.
+    CMenu* GetSystemMenu(BOOL revert) const;
     HICON SetIcon(HICON icon, BOOL big);
     HICON GetIcon(BOOL big) const;
     int SetWindowRgn(HRGN region, BOOL redraw);
@@ -245,6 +250,11 @@ public:
         m_nModalResult = -1;
     }
     virtual int RunModalLoop(DWORD flags = 0);
+    // The owner's side of a modal dialog or sheet the framework shows on top
+    // of it: by default the window is disabled until the matching
+    // EndModalState. Calls nest; a window that was disabled already stays so.
+    virtual void BeginModalState();
+    virtual void EndModalState();
     virtual BOOL ContinueModal();
     virtual void EndModalLoop(int result);
 
@@ -262,8 +272,33 @@ protected:
     };
     UINT m_nFlags = 0;
 
+private:
+    int modalStateDepth_ = 0;
+    bool modalStateReenable_ = false;
+
     friend LRESULT FrameworkWindowProcedure(HWND, UINT, WPARAM, LPARAM);
 };
+
+namespace zk3x::framework {
+
+// Holds a modal window's owner in its modal state for as long as it lives: a
+// framework window through its BeginModalState / EndModalState, any other
+// window by disabling it (when it was enabled).
+class OwnerModalState {
+public:
+    explicit OwnerModalState(HWND owner);
+    ~OwnerModalState() { End(); }
+    OwnerModalState(const OwnerModalState&) = delete;
+    OwnerModalState& operator=(const OwnerModalState&) = delete;
+    void End();
+
+private:
+    HWND owner_ = nullptr;
+    bool framework_ = false;
+    bool disabled_ = false;
+};
+
+} // namespace zk3x::framework
 
 // The procedure the framework puts on the windows it takes over.
 LRESULT FrameworkWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

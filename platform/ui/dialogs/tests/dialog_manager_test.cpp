@@ -3,6 +3,7 @@
 #include "platform/ui/dialogs/message_box.h"
 #include "platform/ui/dialogs/tests/stand_in_controls.h"
 #include "platform/ui/shell/dialog_template.h"
+#include "platform/ui/wm/bell.h"
 #include "platform/ui/wm/ui_testing.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,20 @@ TEST_F(DialogManagerTest, MessageBoxAnsweredThroughInjectedInput) {
         AtNextIdle(AnswerBox);
         EXPECT_EQ(MessageBoxW(nullptr, L"Text of the box", L"Caption", c.type), c.result) << c.name;
     }
+}
+
+TEST_F(DialogManagerTest, BeepsAreRecordedAndEveryBoxSoundsItsKind) {
+    zk3x::ui::testing::TakeBells();
+    EXPECT_TRUE(MessageBeep(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
+    for (UINT type : {MB_OK | MB_ICONSTOP, MB_YESNO | MB_ICONQUESTION, MB_OKCANCEL}) {
+        g_boxKeys = {{VK_RETURN, 0}};
+        AtNextIdle(AnswerBox);
+        MessageBoxW(nullptr, L"Text", L"Caption", type);
+    }
+    EXPECT_EQ(zk3x::ui::testing::TakeBells(),
+              (std::vector<UINT>{MB_ICONEXCLAMATION, 0xFFFFFFFF, MB_ICONSTOP, MB_ICONQUESTION, 0}));
+    EXPECT_TRUE(zk3x::ui::testing::TakeBells().empty());
 }
 
 } // namespace

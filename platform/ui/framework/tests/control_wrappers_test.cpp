@@ -1,0 +1,331 @@
+// The framework's control classes against the real standard controls: what
+// the panel's pages and dialogs ask of them.
+#include "platform/base/clock.h"
+#include "platform/ui/controls/color_chooser.h"
+#include "platform/ui/framework/color_dialog.h"
+#include "platform/ui/framework/controls.h"
+#include "platform/ui/framework/menu.h"
+#include "platform/ui/framework/rich_edit_ctrl.h"
+#include "platform/ui/framework/tooltip_ctrl.h"
+#include "platform/ui/gdi/system_colors.h"
+#include "platform/ui/wm/ui_testing.h"
+#include "platform/window/timer.h"
+#include "tests/support/private_run.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const bool g_isolated = zk3x::testing::UsePrivateHeadlessRun("framework-controls");
+
+class WrapperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_isolated);
+        ASSERT_TRUE(parent_.CreateEx(0, AfxRegisterWndClass(0), L"parent",
+                                     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 500,
+                                     400, nullptr, nullptr));
+    }
+    void TearDown() override { parent_.DestroyWindow(); }
+    CWnd parent_;
+};
+
+TEST_F(WrapperTest, ListBoxKeepsItemDataWithItsItemAndSearchesWholeOrPrefix) {
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_SORT | LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL,
+                            RECT{4, 20, 113, 98}, &parent_, 1007));
+    // A scenes list: each item owns its file's path.
+    std::vector<std::unique_ptr<std::wstring>> paths;
+    for (const wchar_t* name : {L"abc", L"Live", L"ab"}) {
+        paths.push_back(std::make_unique<std::wstring>(std::wstring(L".\\Scenes\\") + name));
+        const int at = list.AddString(name);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(list.SetItemDataPtr(at, paths.back().get()), LB_OKAY);
+    }
+    // Sorted: ab, abc, Live; the data went with the text.
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetText(0), L"ab");
+    EXPECT_EQ(*static_cast<std::wstring*>(list.GetItemDataPtr(0)), L".\\Scenes\\ab");
+    EXPECT_EQ(*static_cast<std::wstring*>(list.GetItemDataPtr(2)), L".\\Scenes\\Live");
+    EXPECT_EQ(list.GetItemDataPtr(3), nullptr);
+    EXPECT_EQ(list.GetItemData(3), static_cast<DWORD_PTR>(LB_ERR));
+
+    struct Search {
+        const wchar_t* text;
+        int startAfter;
+        int exact;
+        int prefix;
+    } searches[] = {
+        {L"AB", -1, 0, 0},   {L"abc", -1, 1, 1},     {L"ab", 0, 0, 1}, // wraps back to 0 exactly
+        {L"live", -1, 2, 2}, {L"Li", -1, LB_ERR, 2}, {L"x", -1, LB_ERR, LB_ERR},
+    };
+    for (const auto& s : searches) {
+        EXPECT_EQ(list.FindStringExact(s.startAfter, s.text), s.exact) << "exact " << s.text;
+        EXPECT_EQ(list.FindString(s.startAfter, s.text), s.prefix) << "prefix " << s.text;
+    }
+
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(list.SetCurSel(1), 1);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(list.SetCurSel(-1), LB_ERR);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(list.SetCurSel(7), LB_ERR);
+
+    // Removing an item moves the later items' data up with them.
+    EXPECT_EQ(list.DeleteString(0), 2);
+    EXPECT_EQ(*static_cast<std::wstring*>(list.GetItemDataPtr(0)), L".\\Scenes\\abc");
+    list.ResetContent();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetItemDataPtr(0), nullptr);
+    list.DestroyWindow();
+}
+
+TEST_F(WrapperTest, MultipleSelectionListBoxReportsEverySelectedItem) {
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_EXTENDEDSEL | LBS_HASSTRINGS, RECT{0, 0, 100, 100},
+                            &parent_, 1));
+    for (const wchar_t* text : {L"a", L"b", L"c", L"d"})
+        list.AddString(text);
+    list.SetSel(1);
+    list.SetSel(3);
+    EXPECT_EQ(list.GetSelCount(), 2);
+    int picked[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(list.GetSelItems(4, picked), 2);
+    EXPECT_EQ(picked[0], 1);
+    EXPECT_EQ(picked[1], 3);
+    EXPECT_NE(list.GetSel(3), 0);
+    list.SetSel(-1, FALSE);
+    EXPECT_EQ(list.GetSelCount(), 0);
+    list.DestroyWindow();
+}
+
+TEST_F(WrapperTest, ListCtrlWalksItsSelectionInIndexOrder) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_LIST, RECT{0, 0, 200, 80}, &parent_, 21867));
+    for (const wchar_t* name : {L"Blue", L"Dark", L"Green", L"Night", L"Warm"})
+        list.InsertItem(list.GetItemCount(), name);
+    auto walk = [&] {
+        std::vector<int> seen;
+        POSITION at = list.GetFirstSelectedItemPosition();
+        while (at != nullptr && seen.size() < 10)
+            seen.push_back(list.GetNextSelectedItem(at));
+        return seen;
+    };
+    EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
+    EXPECT_TRUE(walk().empty());
+    for (int i : {0, 2, 4})
+        list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(walk(), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(list.GetItemText(2, 0), L"Green");
+    list.SetItemState(0, 0, LVIS_SELECTED);
+    EXPECT_EQ(walk(), (std::vector<int>{2, 4}));
+    EXPECT_TRUE(list.SetItemData(4, 42));
+    EXPECT_EQ(list.GetItemData(4), 42u);
+    list.DestroyWindow();
+}
+
+TEST_F(WrapperTest, RichEditTakesTheReportsFormatsThroughTheWrapper) {
+    ASSERT_TRUE(AfxInitRichEdit2());
+    CRichEditCtrl report;
+    ASSERT_TRUE(report.Create(WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, RECT{0, 0, 480, 300},
+                              &parent_, 1002));
+    EXPECT_TRUE(report.SetReadOnly());
+    EXPECT_NE(report.GetStyle() & ES_READONLY, 0u);
+    report.SetWindowText(L"\nZK32\n\nControl Panel:\tVERSION\nDriver:\t\tVERSION\n");
+    EXPECT_EQ(report.SetBackgroundColor(FALSE, RGB(20, 30, 40)), ::GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(report.SetBackgroundColor(FALSE, RGB(1, 2, 3)), RGB(20, 30, 40));
+
+    CHARFORMAT2W base{};
+    base.dwMask = CFM_SIZE | CFM_COLOR;
+    base.yHeight = 230;
+    base.crTextColor = RGB(200, 220, 240);
+    EXPECT_TRUE(report.SetDefaultCharFormat(base));
+    PARAFORMAT tabs{};
+    tabs.dwMask = PFM_STARTINDENT | PFM_TABSTOPS;
+    tabs.cTabCount = 2;
+    tabs.rgxTabs[0] = 2100;
+    tabs.rgxTabs[1] = 3500;
+    report.SetSel(0, -1);
+    EXPECT_TRUE(report.SetParaFormat(tabs));
+
+    EXPECT_EQ(report.GetLineCount(), 6);
+    EXPECT_EQ(report.LineIndex(1), 1);
+    EXPECT_EQ(report.LineIndex(2), 6);
+    EXPECT_EQ(report.LineIndex(9), -1);
+    report.SetSel(report.LineIndex(1), report.LineIndex(2));
+    EXPECT_EQ(report.GetSelText(), L"ZK32\r");
+    CHARFORMATW bold{};
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    EXPECT_TRUE(report.SetSelectionCharFormat(bold));
+    PARAFORMAT centre{};
+    centre.dwMask = PFM_ALIGNMENT;
+    centre.wAlignment = PFA_CENTER;
+    EXPECT_TRUE(report.SetParaFormat(centre));
+    report.SetSel(0, 0);
+    LONG start = -1, end = -1;
+    report.GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+
+    struct Line {
+        int line;
+        bool bold;
+        WORD alignment;
+    } lines[] = {{1, true, PFA_CENTER}, {3, false, PFA_LEFT}};
+    for (const auto& c : lines) {
+        report.SetSel(report.LineIndex(c.line), report.LineIndex(c.line) + 1);
+        CHARFORMAT2W got{};
+        report.GetSelectionCharFormat(got);
+        EXPECT_EQ((got.dwEffects & CFE_BOLD) != 0, c.bold) << c.line;
+        EXPECT_EQ(got.yHeight, 230) << c.line;
+        EXPECT_EQ(got.crTextColor, RGB(200, 220, 240)) << c.line;
+        PARAFORMAT para{};
+        report.GetParaFormat(para);
+        EXPECT_EQ(para.wAlignment, c.alignment) << c.line;
+        ASSERT_EQ(para.cTabCount, 2) << c.line;
+        EXPECT_EQ(para.rgxTabs[1], 3500) << c.line;
+    }
+    report.DestroyWindow();
+}
+
+TEST_F(WrapperTest, ToolTipShowsItsToolsTextAfterTheDelayOfRelayedMoves) {
+    zk3x::base::ManualClock clock;
+    zk3x::base::ScopedClockOverride useClock(clock);
+    CStatic link;
+    ASSERT_TRUE(
+        link.Create(L"Visit", WS_VISIBLE | SS_NOTIFY, RECT{20, 20, 120, 36}, &parent_, 1006));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&link, TTS_ALWAYSTIP));
+    EXPECT_EQ(::GetWindow(tip.m_hWnd, GW_OWNER), parent_.m_hWnd) << "owned by the top level";
+    ASSERT_TRUE(tip.AddTool(&link, L"", nullptr, 1));
+    tip.UpdateTipText(L"http://www.example.com", &link, 1);
+    EXPECT_EQ(tip.GetToolCount(), 1);
+    EXPECT_EQ(tip.GetText(&link, 1), L"http://www.example.com");
+    EXPECT_EQ(tip.GetText(&link, 2), L"") << "another id is another tool";
+
+    MSG move{link.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(10, 5), 0, {}};
+    tip.RelayEvent(&move);
+    clock.Advance(std::chrono::milliseconds(tip.GetDelayTime(TTDT_INITIAL)));
+    zk3x::ui::testing::PumpMessages();
+    EXPECT_TRUE(tip.IsWindowVisible());
+    tip.Pop();
+    EXPECT_FALSE(tip.IsWindowVisible());
+    tip.DelTool(&link, 1);
+    EXPECT_EQ(tip.GetToolCount(), 0);
+    tip.DestroyWindow();
+    link.DestroyWindow();
+}
+
+// Runs `step` on the colour chooser from its own loop once it shows.
+struct WhileChooserOpen {
+    static inline std::function<void(HWND)> step;
+    static inline bool ownerEnabled = true;
+    static inline HWND owner = nullptr;
+    static void Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        HWND chooser =
+            ::FindWindowW(zk3x::controls::kColorChooserClass, zk3x::controls::kColorChooserTitle);
+        if (chooser == nullptr || !::IsWindowVisible(chooser))
+            return;
+        ::KillTimer(nullptr, id);
+        ownerEnabled = ::IsWindowEnabled(owner) != FALSE;
+        auto run = std::move(step);
+        if (run)
+            run(chooser);
+    }
+    WhileChooserOpen(HWND o, std::function<void(HWND)> s) {
+        owner = o;
+        step = std::move(s);
+        ::SetTimer(nullptr, 0, 10, &Tick);
+    }
+};
+
+class CRecordingOwner : public CWnd {
+public:
+    void BeginModalState() override {
+        ++begins;
+        CWnd::BeginModalState();
+    }
+    void EndModalState() override {
+        ++ends;
+        CWnd::EndModalState();
+    }
+    int begins = 0;
+    int ends = 0;
+};
+
+TEST_F(WrapperTest, ColorDialogPreselectsTheColourAndAnswersOkOrCancel) {
+    CRecordingOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP | WS_VISIBLE, 0, 0,
+                               300, 200, nullptr, nullptr));
+    struct Case {
+        UINT key;
+        INT_PTR result;
+    } cases[] = {{VK_RETURN, IDOK}, {VK_ESCAPE, IDCANCEL}};
+    for (const auto& c : cases) {
+        CColorDialog dialog(RGB(55, 68, 89), CC_FULLOPEN, &owner);
+        EXPECT_NE(dialog.m_cc.Flags & CC_RGBINIT, 0u);
+        COLORREF custom[16];
+        for (int i = 0; i < 16; ++i)
+            custom[i] = RGB(i, i, i);
+        dialog.m_cc.lpCustColors = custom;
+        static UINT s_key;
+        s_key = c.key;
+        WhileChooserOpen run(owner.m_hWnd, [](HWND) {
+            zk3x::ui::testing::Key(s_key, true);
+            zk3x::ui::testing::Key(s_key, false);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_EQ(dialog.GetColor(), RGB(55, 68, 89));
+        EXPECT_EQ(custom[3], RGB(3, 3, 3)) << "the caller's table is the chooser's";
+        EXPECT_FALSE(WhileChooserOpen::ownerEnabled);
+    }
+    EXPECT_EQ(owner.begins, 2);
+    EXPECT_EQ(owner.ends, 2);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    // No initial colour: nothing is preselected.
+    CColorDialog plain;
+    EXPECT_EQ(plain.m_cc.Flags & CC_RGBINIT, 0u);
+    owner.DestroyWindow();
+}
+
+TEST_F(WrapperTest, SystemMenuIsTheWindowsOwnAndTakesADefaultAndNewItems) {
+    // The parent has a dialog's system menu (no minimise box): Move and
+    // Close. Making Minimize the default fails until the item exists.
+    CMenu* menu = parent_.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(parent_.GetSystemMenu(FALSE), menu) << "one object for the one menu";
+    const UINT before = menu->GetMenuItemCount();
+    ASSERT_GT(before, 0u);
+    EXPECT_FALSE(menu->SetDefaultItem(SC_MINIMIZE));
+    EXPECT_EQ(menu->GetDefaultItem(0), static_cast<UINT>(SC_CLOSE));
+    EXPECT_TRUE(menu->AppendMenu(MF_STRING, SC_MINIMIZE, L"Minimize"));
+    ASSERT_EQ(menu->GetMenuItemCount(), before + 1);
+    EXPECT_EQ(menu->GetMenuItemID(static_cast<int>(before)), static_cast<UINT>(SC_MINIMIZE));
+    wchar_t text[32] = {};
+    menu->GetMenuString(before, text, 32, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"Minimize");
+    EXPECT_TRUE(menu->SetDefaultItem(SC_MINIMIZE));
+    EXPECT_EQ(menu->GetDefaultItem(0), static_cast<UINT>(SC_MINIMIZE));
+    // The temporary object never destroys the window's menu.
+    const HMENU handle = menu->m_hMenu;
+    CMenu::DeleteTempMap();
+    EXPECT_TRUE(::IsMenu(handle));
+    EXPECT_EQ(::GetSystemMenu(parent_.m_hWnd, FALSE), handle);
+    EXPECT_EQ(parent_.GetSystemMenu(TRUE), nullptr);
+
+    // A window with a minimise box has the item from the start.
+    CWnd framed;
+    ASSERT_TRUE(framed.CreateEx(0, AfxRegisterWndClass(0), L"framed",
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 100, 80,
+                                nullptr, nullptr));
+    EXPECT_TRUE(framed.GetSystemMenu(FALSE)->SetDefaultItem(SC_MINIMIZE));
+    framed.DestroyWindow();
+}
+
+} // namespace
