@@ -87,18 +87,22 @@ protected:
         for (const char* program : {"ZK3xService", "zk3xctl", "ZK3XAsio"})
             if (!fs::exists(desktop::BinDir() / program))
                 GTEST_SKIP() << program << " is not built in " << desktop::BinDir();
-        trace_ = scratch_.Root() / "calls.txt";
-        scratch_.Set("ZK3X_SIM_UNITS", std::string("zk32:") + kUnitId);
-        scratch_.Set("ZK3X_TRACE_CALLS", trace_.string());
-        scratch_.ApplyToThisProcess();
-        ASSERT_TRUE(
-            server_.Start(scratch_, desktop::BinDir() / "ZK3xService", {},
-                          {{}, scratch_.Root() / "server.txt", scratch_.Root() / "server.txt"}));
-        ASSERT_TRUE(WaitForServer()) << desktop::ReadFile(scratch_.Root() / "server.txt");
+        // Each test starts with no stored settings and a server of its own.
+        for (const char* kept : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            for (const auto& entry : fs::directory_iterator(scratch_.Root() / kept))
+                fs::remove_all(entry.path());
+        const std::string run = std::to_string(++runs_);
+        trace_ = scratch_.Root() / ("calls-" + run + ".txt");
+        desktop::StartOptions options;
+        options.output = options.errors = scratch_.Root() / ("server-" + run + ".txt");
+        options.environment = {{"ZK3X_TRACE_CALLS", trace_.string()}};
+        ASSERT_TRUE(server_.Start(scratch_, desktop::BinDir() / "ZK3xService", {}, options));
+        ASSERT_TRUE(WaitForServer()) << desktop::ReadFile(options.output);
 
         old_ = fs::current_path();
-        fs::create_directories(scratch_.Root() / "panel" / "Scenes");
-        fs::current_path(scratch_.Root() / "panel");
+        const fs::path panel = scratch_.Root() / ("panel-" + run);
+        fs::create_directories(panel / "Scenes");
+        fs::current_path(panel);
 
         app_.m_pszExeName = L"ZK32CP";
         app_.SetRegistryKey(L"KORVEL Corporation");
@@ -211,14 +215,16 @@ protected:
     }
     static bool Enabled(CWnd& w) { return ::IsWindowEnabled(w.m_hWnd) != FALSE; }
 
-    // One set of folders for the whole test program: this process's windows
-    // live in the first runtime folder it used, and the servers must find
-    // them there.
+    // One set of folders for the whole test program. The servers share this
+    // process's runtime folder: its windows live there from its first
+    // window on, and the notifications must find them.
     static desktop::Scratch& SharedScratch() {
         static desktop::Scratch* scratch = [] {
+            (void)kPrivateRun;
             auto* made = new desktop::Scratch("zk32cp-output");
             made->Set("ZK3X_SIM_UNITS", std::string("zk32:") + kUnitId);
-            made->ApplyToThisProcess();
+            if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+                made->Set("XDG_RUNTIME_DIR", runtime);
             return made;
         }();
         return *scratch;
