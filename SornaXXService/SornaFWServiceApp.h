@@ -8,6 +8,7 @@
 // behind it. The units' workers call Notify and FollowExternalRate.
 #pragma once
 
+#include "SornaXXService/CallTrace.h"
 #include "SornaXXService/DeviceManager.h"
 #include "SornaXXService/FwaStaticDevice.h"
 #include "SornaXXService/MainFrame.h"
@@ -127,6 +128,8 @@ public:
     HANDLE instanceMutex = nullptr;
     DWORD mainThreadId = 0;
     zk3x::settings::Profile profile;
+    // Before the server, which reports to it until it goes.
+    std::unique_ptr<CallTrace> callTrace;
     std::unique_ptr<zk3x::automation::LocalServer> templateServer;
     std::unique_ptr<CMainFrame> mainFrame;
     zk3x::automation::ServerSwitches commandLine;

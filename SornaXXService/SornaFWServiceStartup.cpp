@@ -102,6 +102,12 @@ BOOL CSornaFWServiceApp::InitInstance(int argc, const char* const* argv) {
         std::fprintf(stderr, "%s\n", kOleInitFailed);
         return FALSE;
     }
+    callTrace = CallTrace::FromEnvironment();
+    if (callTrace)
+        templateServer->SetCallObserver(
+            [trace = callTrace.get()](const zk3x::automation::CallRecord& call) {
+                trace->Write(call);
+            });
 
     profile.SetApplicationName(kApplicationTitle);
     profile.SetRegistryKey(kCompanyKey);

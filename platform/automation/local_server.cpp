@@ -308,6 +308,16 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
         for (const auto& arg : invoke->args)
             if (arg.Type() == VarType::ByRefUI4)
                 reply.outputs.push_back(arg);
+        if (observer_) {
+            CallRecord record;
+            record.client = c.pid;
+            record.dispid = invoke->dispid;
+            record.kind = invoke->kind;
+            record.args = invoke->args;
+            record.status = reply.status;
+            record.result = reply.value;
+            observer_(record);
+        }
         Queue(c, reply);
         return true;
     }

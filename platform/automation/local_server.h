@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <sys/types.h>
 #include <vector>
 
 namespace zk3x::window {
@@ -36,6 +37,19 @@ namespace zk3x::automation {
 // NotificationQueues).
 inline constexpr UINT kNotificationTimeoutMs = 10000;
 NotificationSender WindowNotificationSender(UINT timeoutMs = kNotificationTimeoutMs);
+
+// One call as the server ran it, for a server that keeps a trace of what its
+// clients asked: the client's process, the member, the arguments as they
+// arrived (outputs as written), and the status with the result.
+struct CallRecord {
+    pid_t client = 0;
+    DISPID dispid = 0;
+    InvokeKind kind = InvokeKind::Method;
+    std::span<const Variant> args;
+    std::uint32_t status = 0; // status::kOk, or the failure the caller sees
+    Variant result;
+};
+using CallObserver = std::function<void(const CallRecord&)>;
 
 class LocalServer {
 public:
@@ -77,6 +91,9 @@ public:
     // Waits, at most `bound`, until every window that answers has been told
     // everything notified so far (the server's last words at its end).
     bool DrainNotifications(std::chrono::milliseconds bound) const;
+
+    // Told of every call after it ran, on the serving thread; none by default.
+    void SetCallObserver(CallObserver observer) { observer_ = std::move(observer); }
 
     // Drops every connection and object, stops listening and removes the
     // socket. The destructor does it too.
@@ -144,6 +161,7 @@ private:
     mutable std::mutex objectsLock_;
     std::vector<const AutomationObject*> objects_;
     mutable NotificationQueues notifications_;
+    CallObserver observer_;
 };
 
 } // namespace zk3x::automation
