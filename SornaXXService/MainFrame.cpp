@@ -136,6 +136,13 @@ void CMainFrame::PostScheduleSettingsStore() {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DEVICECHANGE)
         return OnDeviceChange(wParam, lParam);
+    // Whoever asks the hidden window to close (another process may) ends
+    // the server through its exit path, which stores every unit; the window
+    // is never destroyed under the running server.
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
     if (message == kScheduleStoreMessage) {
         ScheduleSettingsStore(CSornaFWServiceApp::kSettingsStoreDelayMs);
         return 0;

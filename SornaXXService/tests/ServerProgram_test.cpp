@@ -1,6 +1,9 @@
 // The ZK3xService program itself, started as a user or a client would start
 // it, each run with folders of its own: one copy only, what each command
 // line registers, and the settings written at the end however it ends.
+#include "platform/window/message_queue.h"
+#include "platform/window/top_level_registry.h"
+#include "platform/window/window_messages.h"
 #include "tests/support/desktop_test.h"
 
 #include <chrono>
@@ -166,6 +169,20 @@ TEST_F(ServerProgramTest, AKilledServerLosesNoChangeOlderThanTwoSeconds) {
     EXPECT_EQ(level, "-33\n");
     EXPECT_EQ(Run("zk3xctl", {"terminate"}), 0);
     EXPECT_EQ(next.Wait(5000ms), std::optional<int>(0));
+}
+
+TEST_F(ServerProgramTest, AWmCloseFromAnotherProcessEndsThroughTheExitPath) {
+    Process server = StartServer();
+    ASSERT_EQ(Run("zk3xctl", {"put", "level", "1", "1", "-41"}), 0);
+    scratch_.ApplyToThisProcess();
+    HWND hidden = nullptr;
+    for (const auto& record : zk3x::window::detail::OtherTopLevels())
+        if (record.process.pid == server.Pid())
+            hidden = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(record.hwnd));
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(PostMessageA(hidden, WM_CLOSE, 0, 0));
+    EXPECT_EQ(server.Wait(5000ms), std::optional<int>(0));
+    EXPECT_EQ(Dword(std::string(kSettingsKey) + "\\" + kUnitId, "Level LineAnalogIn Right"), -41);
 }
 
 TEST_F(ServerProgramTest, SigtermEndsThroughTheExitPathAndWritesEverySetting) {

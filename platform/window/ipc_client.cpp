@@ -1,6 +1,7 @@
 #include "platform/window/ipc_client.h"
 
 #include "platform/base/win_errors.h"
+#include "platform/window/cross_process_rules.h"
 #include "platform/window/thread_queue.h"
 #include "platform/window/window.h"
 
@@ -278,33 +279,8 @@ RemoteOutcome AwaitReply(const std::shared_ptr<Link>& link, std::uint32_t id,
 
 } // namespace
 
-bool CarriesPointers(UINT message, WPARAM, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-    case WM_NCCREATE:
-    case WM_SETTEXT:
-    case WM_GETTEXT:
-    case WM_GETMINMAXINFO:
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_DELETEITEM:
-    case WM_COMPAREITEM:
-    case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED:
-    case WM_COPYDATA:
-    case WM_NOTIFY:
-    case WM_HELP:
-    case WM_STYLECHANGING:
-    case WM_STYLECHANGED:
-    case WM_NCCALCSIZE:
-        return true;
-    case WM_SETTINGCHANGE:
-    case 0x0219:   // WM_DEVICECHANGE: the broadcast record
-    case WM_TIMER: // a TIMERPROC address
-        return lParam != 0;
-    default:
-        return false;
-    }
+bool CarriesPointers(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CrossProcessRule(message, wParam, lParam) != CrossProcess::Numbers;
 }
 
 RemoteOutcome RemoteRequest(const ProcessIdentity& peer, wire::Kind kind,

@@ -22,8 +22,8 @@ struct RemoteOutcome {
 RemoteOutcome RemoteRequest(const ProcessIdentity& peer, wire::Kind kind,
                             const wire::Message& message, std::optional<TimePoint> deadline);
 
-// Messages whose parameters are pointers into the sender's memory (they can't
-// cross to another process; WM_COPYDATA is copied instead).
+// Messages that can't cross to another process as plain numbers (see
+// cross_process_rules.h; WM_COPYDATA is copied instead).
 bool CarriesPointers(UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace zk3x::window::detail

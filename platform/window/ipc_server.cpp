@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -62,10 +63,28 @@ public:
         {
             std::lock_guard guard(readLock_);
             ok = !ended_ && ReadLocked();
+            // A frame begun and not finished is timed from its first bytes.
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            if (reader_.Empty())
+                unfinishedSince_ = 0;
+            else if (unfinishedSince_ == 0)
+                unfinishedSince_ = now;
         }
         busy_ = false;
         return ok;
     }
+
+    // A peer that began a frame and stopped sending holds memory and a
+    // connection: it is closed after the frame's time-out.
+    bool UnfinishedTooLong() const {
+        const auto since = unfinishedSince_.load();
+        if (since == 0)
+            return false;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return std::chrono::steady_clock::duration(now - since) >
+               std::chrono::milliseconds(wire::kUnfinishedFrameTimeoutMs);
+    }
+    bool Unfinished() const { return unfinishedSince_.load() != 0; }
 
     // Lets the queue of a thread whose windows this connection sends to
     // read it too.
@@ -188,6 +207,7 @@ private:
     std::mutex readLock_;
     std::atomic<bool> busy_{false}; // the server thread reads
     wire::FrameReader reader_;
+    std::atomic<std::int64_t> unfinishedSince_{0}; // steady-clock ticks; 0: none
 };
 
 void Reply(const std::shared_ptr<Connection>& connection, std::uint32_t id, DWORD error,
@@ -332,16 +352,20 @@ private:
         for (;;) {
             fds.clear();
             fds.push_back({listenFd_, POLLIN, 0});
-            for (const auto& c : connections)
+            bool unfinished = false;
+            for (const auto& c : connections) {
                 fds.push_back({c->Fd(), POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                unfinished = unfinished || c->Unfinished();
+            }
+            if (::poll(fds.data(), fds.size(), unfinished ? 1000 : -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 return;
             }
             std::vector<std::shared_ptr<Connection>> keep;
             for (std::size_t i = 0; i < connections.size(); ++i) {
-                if (fds[i + 1].revents == 0 || connections[i]->Read())
+                if ((fds[i + 1].revents == 0 || connections[i]->Read()) &&
+                    !connections[i]->UnfinishedTooLong())
                     keep.push_back(connections[i]);
                 else
                     connections[i]->Close();

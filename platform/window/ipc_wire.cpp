@@ -106,6 +106,14 @@ FrameReader::Status FrameReader::Next(Frame* frame) {
         return Status::Malformed;
     if (kind != Kind::Reply && kind != Kind::Cancel && !IsMessageKind(kind))
         return Status::Malformed;
+    // The length each kind may have, known before the payload arrives.
+    const bool sized = kind == Kind::Reply    ? length == kReplySize
+                       : kind == Kind::Cancel ? length == 0
+                       : kind == Kind::Send
+                           ? length >= kMessageFixed && length <= kMessageFixed + kMaxData
+                           : length == kMessageFixed;
+    if (!sized)
+        return Status::Malformed;
     if (buffer_.size() < kHeaderSize + length)
         return Status::NeedMore;
 

@@ -23,9 +23,14 @@ inline constexpr std::uint32_t kMagic = 0x4D574B5Au; // "ZKWM"
 // 2: connections are kept, and a sender that stops waiting cancels.
 inline constexpr std::uint16_t kVersion = 2;
 inline constexpr std::size_t kHeaderSize = 16;
-// WM_COPYDATA blocks above this are refused by the sender.
-inline constexpr std::uint32_t kMaxData = 16u << 20;
+// WM_COPYDATA blocks above this are refused by the sender and the receiver
+// (the notifications carry 8 bytes). Each kind has its one payload size, or
+// for a Send a bounded one, checked from the header before the payload is
+// taken in, so a connection never holds more than one bounded frame unfinished.
+inline constexpr std::uint32_t kMaxData = 64u << 10;
 inline constexpr std::uint32_t kMaxPayload = kMaxData + 64;
+// A frame begun but not finished within this long closes its connection.
+inline constexpr int kUnfinishedFrameTimeoutMs = 5000;
 
 enum class Kind : std::uint16_t {
     Send = 1,       // Message, wait for the procedure's result

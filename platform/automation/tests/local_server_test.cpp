@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -309,6 +310,8 @@ pid_t Flood(const std::filesystem::path& path, int count, int ready) {
     const pid_t child = ::fork();
     if (child != 0)
         return child;
+    // Never outlives the test, whatever way the test ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
@@ -503,8 +506,10 @@ TEST_F(LocalServerTest, AWindowThatDoesNotAnswerHoldsUpOnlyItself) {
     ASSERT_TRUE(quick.CreateDispatch(kTestClsid));
     hung.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{1});
     quick.Call<std::uint32_t>(dispid::SetNotificationHandle, std::uint32_t{2});
+    // Straight from a thread of the server's, as a unit's worker does (the
+    // test object's Fire would wait for every client).
     for (std::uint32_t i = 0; i < 5; ++i)
-        quick.Call(dispid::Fire, std::uint32_t{3}, std::uint32_t{1}, i);
+        server.Server().NotifyAll(3, 1, i);
     // The other client hears all five, and calls are answered, while the
     // first one still hangs in its first notification.
     EXPECT_TRUE(Eventually([&] { return quickSends == 5; }));
@@ -520,7 +525,7 @@ TEST_F(LocalServerTest, AWindowThatDoesNotAnswerHoldsUpOnlyItself) {
     // is tried again.
     EXPECT_TRUE(server.Server().DrainNotifications(3000ms));
     EXPECT_EQ(slowSends, 1);
-    quick.Call(dispid::Fire, std::uint32_t{3}, std::uint32_t{1}, std::uint32_t{9});
+    server.Server().NotifyAll(3, 1, 9);
     EXPECT_TRUE(Eventually([&] { return slowSends == 2; }));
     EXPECT_TRUE(server.Server().DrainNotifications(3000ms));
     SetLogSink(nullptr);

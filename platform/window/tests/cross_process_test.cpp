@@ -1,8 +1,11 @@
 #include "platform/base/last_error.h"
 #include "platform/base/user_dirs.h"
 #include "platform/base/win_errors.h"
+#include "platform/window/cross_process_rules.h"
 #include "platform/window/event_loop.h"
+#include "platform/window/ipc_wire.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/process_identity.h"
 #include "platform/window/tests/test_support.h"
 #include "platform/window/window.h"
 
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -134,7 +138,7 @@ TEST_F(CrossProcessTest, CopyDataIsCopiedAcrossAndTheResultComesBack) {
     } cases[] = {
         {3, {1, 0, 0, 0, 0xEC, 0xFF, 0xFF, 0xFF}}, // {device 1, -20}
         {0, {}},
-        {7, std::vector<unsigned char>(1 << 20, 0x5A)},
+        {7, std::vector<unsigned char>(zk3x::window::wire::kMaxData, 0x5A)},
     };
     for (auto& c : cases) {
         COPYDATASTRUCT data{c.kind, static_cast<DWORD>(c.payload.size()),
@@ -146,10 +150,16 @@ TEST_F(CrossProcessTest, CopyDataIsCopiedAcrossAndTheResultComesBack) {
         EXPECT_EQ(peer_.Line(), "copydata " + std::to_string(c.kind) + " " +
                                     std::to_string(c.payload.size()) + " " + std::to_string(sum));
     }
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 21, 0), 42); // plain numbers cross too
+    // A larger block than a notification could ever need is refused.
+    std::vector<unsigned char> big(zk3x::window::wire::kMaxData + 1, 1);
+    COPYDATASTRUCT tooBig{1, static_cast<DWORD>(big.size()), big.data()};
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&tooBig)), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 21, 0), 42); // plain numbers cross too
     DWORD_PTR result = 0;
     EXPECT_TRUE(
-        SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 1, 5, 0, SMTO_ABORTIFHUNG, 10000, &result));
+        SendMessageTimeoutA(peer_.Hwnd(), WM_APP + 1, 5, 0, SMTO_ABORTIFHUNG, 10000, &result));
     EXPECT_EQ(result, 10u);
 }
 
@@ -164,7 +174,7 @@ TEST_F(CrossProcessTest, ASendBackWhileWaitingIsServed) {
         *r = 40;
         return true;
     });
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
     EXPECT_EQ(seen, "back");
     DestroyWindow(mine);
 }
@@ -177,15 +187,148 @@ TEST_F(CrossProcessTest, PointersDoNotCross) {
     COPYDATASTRUCT data{1, 1, &byte};
     EXPECT_FALSE(PostMessageA(peer_.Hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
     EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 1, 0), 2); // the peer is unharmed
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 1, 0), 2); // the peer is unharmed
+}
+
+TEST(CrossProcessRules, OnlyPlainNumbersAndCopiedBlocksCross) {
+    using zk3x::window::CrossProcess;
+    using zk3x::window::CrossProcessRule;
+    struct Case {
+        UINT message;
+        LPARAM lParam;
+        CrossProcess rule;
+    };
+    const Case cases[] = {
+        {WM_COPYDATA, 1, CrossProcess::CopyData},
+        {WM_SYSCOMMAND, 0, CrossProcess::Numbers},
+        {WM_COMMAND, 0x1234, CrossProcess::Numbers},
+        {WM_CLOSE, 0, CrossProcess::Numbers},
+        {WM_APP + 1, 0x41414141, CrossProcess::Numbers},
+        {0xC123, 7, CrossProcess::Numbers},      // a registered message
+        {0x0113, 0, CrossProcess::Numbers},      // WM_TIMER without a procedure
+        {0x0113, 0x1000, CrossProcess::Refused}, // ... with one
+        {WM_SETTEXT, 1, CrossProcess::Refused},
+        {0x000D, 1, CrossProcess::Refused},      // WM_GETTEXT
+        {0x014C, 1, CrossProcess::Refused},      // CB_FINDSTRING
+        {0x018F, 1, CrossProcess::Refused},      // LB_FINDSTRING
+        {0x00B0, 1, CrossProcess::Refused},      // EM_GETSEL
+        {WM_USER + 1, 1, CrossProcess::Refused}, // a class's own: the kit's, a trackbar's
+        {0x1300 + 10, 1, CrossProcess::Refused}, // TCM_
+        {0x0001, 0, CrossProcess::Refused},      // WM_CREATE
+        {0x0002, 0, CrossProcess::Refused},      // WM_DESTROY
+        {0x0081, 0, CrossProcess::Refused},      // WM_NCCREATE
+        {0x0082, 0, CrossProcess::Refused},      // WM_NCDESTROY
+        {0x10000, 0, CrossProcess::Refused},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CrossProcessRule(c.message, 0, c.lParam), c.rule) << std::hex << c.message;
+}
+
+// Frames written straight to the peer's socket, as a sender that ignores
+// the rules would write them.
+class HostileSender {
+public:
+    explicit HostileSender(pid_t pid) {
+        const auto path = zk3x::window::detail::SocketPath(pid);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~HostileSender() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Connected() const { return fd_ >= 0; }
+    bool Write(const std::vector<std::byte>& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // The reply's error, or -1 when the connection closed or nothing came.
+    long Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        zk3x::window::wire::Frame frame;
+        frame.kind = zk3x::window::wire::Kind::Send;
+        frame.id = ++id_;
+        frame.message.hwnd = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd));
+        frame.message.message = message;
+        frame.message.wParam = wParam;
+        frame.message.lParam = lParam;
+        if (!Write(zk3x::window::wire::Encode(frame)))
+            return -1;
+        return ReadReplyError();
+    }
+    // True when the peer closed the connection within the time.
+    bool Closed(int timeoutMs) {
+        pollfd p{fd_, POLLIN, 0};
+        std::byte buffer[256];
+        return ::poll(&p, 1, timeoutMs) == 1 && ::recv(fd_, buffer, sizeof buffer, 0) <= 0;
+    }
+
+private:
+    long ReadReplyError() {
+        zk3x::window::wire::FrameReader reader;
+        for (;;) {
+            zk3x::window::wire::Frame frame;
+            if (reader.Next(&frame) == zk3x::window::wire::FrameReader::Status::Ready)
+                return static_cast<long>(frame.reply.error);
+            pollfd p{fd_, POLLIN, 0};
+            std::byte buffer[256];
+            if (::poll(&p, 1, 5000) != 1)
+                return -1;
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return -1;
+            reader.Append(std::span<const std::byte>(buffer, static_cast<std::size_t>(n)));
+        }
+    }
+    int fd_ = -1;
+    std::uint32_t id_ = 0;
+};
+
+TEST_F(CrossProcessTest, AHostileSenderIsRefusedByTheReceiverWhichLivesOn) {
+    HostileSender hostile(peer_.Pid());
+    ASSERT_TRUE(hostile.Connected());
+    for (UINT message : {0x014Cu, 0x000Du, WM_SETTEXT, WM_USER + 1, 0x0082u, 0x0002u})
+        EXPECT_EQ(hostile.Send(peer_.Hwnd(), message, 0, 0x4141414141LL), ERROR_INVALID_PARAMETER)
+            << std::hex << message;
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 2, 0), 4) << "the peer is unharmed";
+
+    // A header that announces more than a copied block may hold is the end
+    // of that connection, before the peer takes any of it in.
+    std::vector<std::byte> header(zk3x::window::wire::kHeaderSize);
+    const std::uint32_t fields[4] = {zk3x::window::wire::kMagic,
+                                     zk3x::window::wire::kVersion | (1u << 16), 16u << 20, 1};
+    std::memcpy(header.data(), fields, sizeof fields);
+    ASSERT_TRUE(hostile.Write(header));
+    EXPECT_TRUE(hostile.Closed(2000));
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 3, 0), 6);
+}
+
+TEST_F(CrossProcessTest, AFrameLeftUnfinishedClosesItsConnection) {
+    HostileSender hostile(peer_.Pid());
+    ASSERT_TRUE(hostile.Connected());
+    zk3x::window::wire::Frame frame;
+    frame.kind = zk3x::window::wire::Kind::Send;
+    frame.id = 1;
+    frame.message.hwnd = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(peer_.Hwnd()));
+    frame.message.message = WM_APP + 1;
+    auto bytes = zk3x::window::wire::Encode(frame);
+    bytes.resize(bytes.size() - 3);
+    ASSERT_TRUE(hostile.Write(bytes));
+    EXPECT_FALSE(hostile.Closed(1000)) << "closed before its time-out";
+    EXPECT_TRUE(hostile.Closed(zk3x::window::wire::kUnfinishedFrameTimeoutMs + 2000));
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 5, 0), 10);
 }
 
 TEST_F(CrossProcessTest, SendTimesOutOnABusyReceiver) {
     DWORD_PTR result = 5;
     SetLastError(0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(
-        SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 3, 2000, 0, SMTO_NORMAL, 100, &result));
+    EXPECT_FALSE(SendMessageTimeoutA(peer_.Hwnd(), WM_APP + 3, 2000, 0, SMTO_NORMAL, 100, &result));
     EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
     EXPECT_EQ(result, 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
@@ -194,7 +337,7 @@ TEST_F(CrossProcessTest, SendTimesOutOnABusyReceiver) {
 TEST_F(CrossProcessTest, ASendGivenUpBeforeItBeganIsDroppedAndLateRepliesConfuseNothing) {
     DWORD_PTR result = 0;
     // The peer sleeps in the first; the second waits behind it and is given up.
-    EXPECT_FALSE(SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 3, 400, 0, SMTO_NORMAL, 50, &result));
+    EXPECT_FALSE(SendMessageTimeoutA(peer_.Hwnd(), WM_APP + 3, 400, 0, SMTO_NORMAL, 50, &result));
     char byte = 1;
     COPYDATASTRUCT dropped{4, 1, &byte};
     EXPECT_FALSE(SendMessageTimeoutA(peer_.Hwnd(), WM_COPYDATA, 4,
@@ -204,7 +347,7 @@ TEST_F(CrossProcessTest, ASendGivenUpBeforeItBeganIsDroppedAndLateRepliesConfuse
     // The sleeper's late reply arrives first on the same connection.
     EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_COPYDATA, 5, reinterpret_cast<LPARAM>(&kept)), 5000001);
     EXPECT_EQ(peer_.Line(), "copydata 5 1 1");
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 7, 0), 14);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 7, 0), 14);
 }
 
 TEST_F(CrossProcessTest, ASendServedWhileWaitingMaySendToThePeerAgain) {
@@ -214,11 +357,11 @@ TEST_F(CrossProcessTest, ASendServedWhileWaitingMaySendToThePeerAgain) {
         if (m != WM_COPYDATA)
             return false;
         // The peer is inside its procedure, waiting for us: it serves this.
-        inner = SendMessageA(peer_.Hwnd(), WM_USER + 1, 50, 0);
+        inner = SendMessageA(peer_.Hwnd(), WM_APP + 1, 50, 0);
         *r = 40;
         return true;
     });
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 2, 0, reinterpret_cast<LPARAM>(mine)), 41);
     EXPECT_EQ(inner, 100);
     DestroyWindow(mine);
 }
@@ -241,8 +384,8 @@ TEST_F(CrossProcessTest, ABusyThreadDoesNotHoldUpSendsToAnotherThreadsWindow) {
     });
     while (other == nullptr)
         std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(mine)), 1);
-    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(other.load())));
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 2, 0, reinterpret_cast<LPARAM>(mine)), 1);
+    ASSERT_TRUE(PostMessageA(peer_.Hwnd(), WM_APP + 2, 0, reinterpret_cast<LPARAM>(other.load())));
     const auto end = std::chrono::steady_clock::now() + 3s;
     auto copies = [&] {
         auto seen = Recorder::Instance().Messages(other);
@@ -265,7 +408,7 @@ TEST_F(CrossProcessTest, ThreadsSendToOnePeerAtOnce) {
             for (int i = 0; i < kSends; ++i) {
                 const WPARAM value = static_cast<WPARAM>(t * 100000 + i);
                 DWORD_PTR result = 0;
-                if (!SendMessageTimeoutA(peer_.Hwnd(), WM_USER + 1, value, 0, SMTO_NORMAL, 5000,
+                if (!SendMessageTimeoutA(peer_.Hwnd(), WM_APP + 1, value, 0, SMTO_NORMAL, 5000,
                                          &result) ||
                     result != value * 2)
                     ++wrong[t];
@@ -283,20 +426,20 @@ int OpenDescriptors() {
 }
 
 TEST_F(CrossProcessTest, ConnectionsToEndedPeersAreLetGo) {
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 1, 0), 2);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 1, 0), 2);
     peer_.Kill();
     const int before = OpenDescriptors();
     for (int i = 0; i < 5; ++i) {
         Peer other("short-lived");
         ASSERT_NE(other.Hwnd(), nullptr);
-        EXPECT_EQ(SendMessageA(other.Hwnd(), WM_USER + 1, 3, 0), 6);
+        EXPECT_EQ(SendMessageA(other.Hwnd(), WM_APP + 1, 3, 0), 6);
     }
     EXPECT_LE(OpenDescriptors(), before + 1); // at most the last one, until the next connection
 }
 
 TEST_F(CrossProcessTest, SendToAKilledProcessFailsAtOnce) {
     const HWND hwnd = peer_.Hwnd();
-    EXPECT_EQ(SendMessageA(hwnd, WM_USER + 1, 1, 0), 2); // a connection to it is kept
+    EXPECT_EQ(SendMessageA(hwnd, WM_APP + 1, 1, 0), 2); // a connection to it is kept
     peer_.Kill();
     SetLastError(0);
     const auto start = std::chrono::steady_clock::now();
@@ -311,14 +454,14 @@ TEST_F(CrossProcessTest, SendToAKilledProcessFailsAtOnce) {
 }
 
 TEST_F(CrossProcessTest, ASendFailsAtOnceWhenItsReceiverIsKilledMeanwhile) {
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 1, 0), 2);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 1, 0), 2);
     std::thread killer([this] {
         std::this_thread::sleep_for(100ms);
         ::kill(peer_.Pid(), SIGKILL);
     });
     const auto start = std::chrono::steady_clock::now();
     SetLastError(0);
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 3, 3000, 0), 0);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 3, 3000, 0), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
     killer.join();
@@ -353,7 +496,7 @@ TEST_F(CrossProcessTest, MalformedFramesCloseOnlyTheirConnection) {
         EXPECT_EQ(::read(fd, buffer, sizeof buffer), 0); // closed by the receiver
         ::close(fd);
     }
-    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_USER + 1, 4, 0), 8);
+    EXPECT_EQ(SendMessageA(peer_.Hwnd(), WM_APP + 1, 4, 0), 8);
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 //
 //   WM_COPYDATA        "copydata <dwData> <cbData> <byte sum>", returns
 //                      dwData * 1000000 + byte sum
-//   WM_USER + 1        returns wParam * 2
-//   WM_USER + 2        sends WM_COPYDATA {dwData 9, "back"} to the window in
+//   WM_APP + 1        returns wParam * 2
+//   WM_APP + 2        sends WM_COPYDATA {dwData 9, "back"} to the window in
 //                      lParam, returns that send's result + 1
-//   WM_USER + 3        sleeps wParam ms, returns 1
+//   WM_APP + 3        sleeps wParam ms, returns 1
 //   WM_SYSCOMMAND      "syscommand <wParam>", then the default (SC_CLOSE closes)
 //   WM_DESTROY         "destroyed", ends the loop
 #include "platform/window/message_queue.h"
@@ -37,9 +37,9 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Say("copydata %llu %llu %llu", data->dwData, data->cbData, sum);
         return static_cast<LRESULT>(data->dwData * 1000000 + sum);
     }
-    case WM_USER + 1:
+    case WM_APP + 1:
         return static_cast<LRESULT>(wParam * 2);
-    case WM_USER + 2: {
+    case WM_APP + 2: {
         char text[] = "back";
         COPYDATASTRUCT data{9, 4, text};
         const LRESULT result =
@@ -47,7 +47,7 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                          reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&data));
         return result + 1;
     }
-    case WM_USER + 3:
+    case WM_APP + 3:
         std::this_thread::sleep_for(std::chrono::milliseconds(wParam));
         return 1;
     case WM_SYSCOMMAND:
