@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -35,6 +36,9 @@ protected:
         // unit, nothing inherited that changes them.
         scratch_.Set("ZK3X_SIM_UNITS", std::string("zk32:") + kUnitId);
         scratch_.Set("ZK3X_LOG_FILE", LogPath().string());
+        // The same checks run once more with the programs on another backend.
+        if (const char* driver = std::getenv("ZK3X_DRIVER"))
+            scratch_.Set("ZK3X_DRIVER", driver);
     }
 
     fs::path LogPath() const { return scratch_.Root() / "server.log"; }

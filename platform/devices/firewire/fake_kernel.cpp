@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <linux/firewire-cdev.h>
@@ -124,12 +125,14 @@ struct FakeKernel::State : std::enable_shared_from_this<State> {
     struct Monitor {
         int fd = -1;
         std::deque<NodeChange> changes;
+        bool inHand = false; // received, and the next Receive hasn't come yet
     };
 
     std::shared_ptr<sim::Simulator> sim;
     FakeKernel::Options options;
 
     mutable std::mutex lock;
+    std::condition_variable settled;          // a monitor took in a change
     std::vector<std::shared_ptr<Node>> nodes; // present, controller first
     std::map<int, Client> clients;
     std::vector<std::shared_ptr<Monitor>> monitors;
@@ -223,9 +226,11 @@ struct FakeKernel::State : std::enable_shared_from_this<State> {
         node->romQuadlets = BuildConfigRom(node->rom);
         DWORD error = 0;
         node->simFile = sim->Open(unit.devicePath, error);
-        node->jobEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        node->notifyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        node->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        // Made directly, not by CreateEventA: tests that make the program's
+        // event creations fail must not hit the bus's own.
+        node->jobEvent = base::InsertObject(std::make_shared<base::Event>(false, false));
+        node->notifyEvent = base::InsertObject(std::make_shared<base::Event>(false, false));
+        node->stopEvent = base::InsertObject(std::make_shared<base::Event>(true, false));
         if (node->simFile) {
             std::vector<std::uint8_t> handle(8, 0);
             const auto value = reinterpret_cast<std::uint64_t>(node->notifyEvent);
@@ -457,6 +462,14 @@ FakeKernel::FakeKernel(std::shared_ptr<sim::Simulator> simulator, Options option
             return;
         for (auto& node : state->Sync(true))
             State::Stop(node);
+        // The simulator's broadcast is over once the bus's watchers have taken
+        // the change in, as the driver's broadcast follows the device's
+        // arrival: whoever waits for the one finds the other done.
+        std::unique_lock guard(state->lock);
+        state->settled.wait_for(guard, std::chrono::seconds(5), [&] {
+            return std::all_of(state->monitors.begin(), state->monitors.end(),
+                               [](const auto& m) { return m->changes.empty() && !m->inHand; });
+        });
     });
 }
 
@@ -630,14 +643,18 @@ public:
         std::lock_guard guard(state_->lock);
         std::erase(state_->monitors, monitor_);
         ::close(monitor_->fd);
+        state_->settled.notify_all();
     }
     int Fd() const override { return monitor_->fd; }
     std::optional<NodeChange> Receive() override {
         std::lock_guard guard(state_->lock);
+        monitor_->inHand = false;
+        state_->settled.notify_all();
         if (monitor_->changes.empty())
             return std::nullopt;
         NodeChange change = std::move(monitor_->changes.front());
         monitor_->changes.pop_front();
+        monitor_->inHand = true;
         Consume(monitor_->fd);
         return change;
     }
