@@ -155,4 +155,17 @@ TEST_F(ServerProgramTest, SigtermEndsThroughTheExitPathAndWritesEverySetting) {
     EXPECT_FALSE(fs::exists(SocketPath()));
 }
 
+TEST_F(ServerProgramTest, OnTheFireWireBusOfAMachineWithoutAControllerItServesNoUnitsAndSaysWhy) {
+    if (fs::exists("/dev/fw0"))
+        GTEST_SKIP() << "this machine has a FireWire controller";
+    scratch_.Set("ZK3X_DRIVER", "firewire");
+    Process server = StartServer();
+    std::string devices;
+    ASSERT_EQ(Run("zk3xctl", {"devices"}, &devices), 0);
+    EXPECT_EQ(devices, "");
+    ASSERT_EQ(Run("zk3xctl", {"terminate"}), 0);
+    EXPECT_EQ(server.Wait(5000ms), std::optional<int>(0));
+    EXPECT_NE(Log().find("[FireWire], no FireWire controller"), std::string::npos) << Log();
+}
+
 } // namespace
