@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace zk3x::ctl {
@@ -100,6 +101,22 @@ int Assign(std::span<const std::string_view> args, std::ostream& out, std::ostre
     return kFailed;
 }
 
+// A udev rule for the vendors of the table: their nodes become the seat user's.
+int Rule(std::ostream& out, std::ostream& err, const FamilyTable& table) {
+    std::set<std::uint32_t> vendors;
+    for (const auto& [key, family] : table)
+        vendors.insert(key.first);
+    if (vendors.empty()) {
+        err << "zk3xctl: the family table is empty (zk3xctl bus assign GUID FAMILY first)\n";
+        return kFailed;
+    }
+    out << "# FireWire nodes of the vendors in the family table: the seat user's.\n";
+    for (std::uint32_t vendor : vendors)
+        out << "SUBSYSTEM==\"firewire\", ATTR{vendor}==\"0x" << Hex(vendor, 6)
+            << "\", TAG+=\"uaccess\"\n";
+    return kOk;
+}
+
 } // namespace
 
 int Bus(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
@@ -107,11 +124,14 @@ int Bus(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         out << "usage: zk3xctl bus                     the FireWire nodes and their families\n"
                "       zk3xctl bus assign GUID FAMILY  units like this node are of the family\n"
-               "                                       (1 to 8, zk31, zk32, ...; none removes)\n";
+               "                                       (1 to 8, zk31, zk32, ...; none removes)\n"
+               "       zk3xctl bus rule                a udev rule for the table's vendors\n";
         return kOk;
     }
     if (!args.empty() && args[0] == "assign")
         return Assign(args.subspan(1), out, err, kernel, table);
+    if (args.size() == 1 && args[0] == "rule")
+        return Rule(out, err, table);
     if (!args.empty()) {
         err << "zk3xctl: unknown bus command " << std::string(args[0]) << "\n";
         return kUsage;

@@ -6,6 +6,8 @@
 //   zk3xctl bus assign GUID FAMILY    the node's (vendor, model) belongs to the
 //                                     family (1 to 8 or a model's name); "none"
 //                                     takes the entry out again
+//   zk3xctl bus rule                  a udev rule that gives the seat's user the
+//                                     nodes of the table's vendors
 #pragma once
 
 #include "platform/devices/firewire/family_table.h"

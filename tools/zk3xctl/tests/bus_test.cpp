@@ -98,8 +98,16 @@ TEST_F(BusCommandTest, AssignWritesTheTableThatDiscoveryReads) {
     }
     EXPECT_EQ(LoadFamilyTable().size(), 1u); // a refused assignment changes nothing
 
+    // The udev rule for the table's vendors.
+    ASSERT_EQ(Bus({"rule"}, LoadFamilyTable()), 0);
+    EXPECT_NE(out_.str().find("SUBSYSTEM==\"firewire\", ATTR{vendor}==\"0xf0f001\", "
+                              "TAG+=\"uaccess\"\n"),
+              std::string::npos)
+        << out_.str();
+
     ASSERT_EQ(Bus({"assign", "0001a2b3c4d5e6f7", "none"}, {}), 0);
     EXPECT_TRUE(LoadFamilyTable().empty());
+    EXPECT_EQ(Bus({"rule"}, LoadFamilyTable()), 1);
 }
 
 TEST_F(BusCommandTest, WithoutAControllerItSaysSo) {
