@@ -272,6 +272,9 @@ base::Clock& FirewireBackend::Clock() const {
 void FirewireBackend::Start() {
     // The monitor first: a node that comes while the others are read is not missed.
     monitor_ = kernel_->MonitorNodes();
+    if (!monitor_)
+        DriverLog("FireWire: udev can't be watched: units plugged in later are seen only when "
+                  "the server starts again");
     const auto paths = kernel_->NodePaths();
     controllerPresent_ = !paths.empty();
     if (!controllerPresent_)
@@ -286,7 +289,7 @@ void FirewireBackend::Start() {
             units_.push_back(std::move(node));
     }
     busThread_ = std::thread([this] { BusLoop(); });
-    broadcastThread_ = std::thread([this] { BroadcastLoop(); });
+    std::thread([queue = broadcasts_] { BroadcastLoop(queue); }).detach();
 }
 
 std::shared_ptr<FirewireBackend::Node> FirewireBackend::Discover(const std::string& devnode,
@@ -1059,12 +1062,10 @@ void FirewireBackend::Shutdown() {
     if (busThread_.joinable())
         busThread_.join();
     {
-        std::lock_guard guard(taskLock_);
-        stopTasks_ = true;
+        std::lock_guard guard(broadcasts_->lock);
+        broadcasts_->stop = true;
     }
-    taskCondition_.notify_all();
-    if (broadcastThread_.joinable())
-        broadcastThread_.join();
+    broadcasts_->changed.notify_all();
     std::vector<std::shared_ptr<Node>> units;
     {
         std::lock_guard guard(tableLock_);
@@ -1085,34 +1086,36 @@ void FirewireBackend::Shutdown() {
 
 void FirewireBackend::Post(std::function<void()> task) {
     {
-        std::lock_guard guard(taskLock_);
-        if (stopTasks_)
+        std::lock_guard guard(broadcasts_->lock);
+        if (broadcasts_->stop)
             return;
-        tasks_.push_back(std::move(task));
+        broadcasts_->tasks.push_back(std::move(task));
     }
-    taskCondition_.notify_all();
+    broadcasts_->changed.notify_all();
 }
 
-void FirewireBackend::BroadcastLoop() {
-    std::unique_lock guard(taskLock_);
+void FirewireBackend::BroadcastLoop(std::shared_ptr<Broadcasts> queue) {
+    std::unique_lock guard(queue->lock);
     for (;;) {
-        taskCondition_.wait(guard, [this] { return stopTasks_ || !tasks_.empty(); });
-        if (stopTasks_)
+        queue->changed.wait(guard, [&] { return queue->stop || !queue->tasks.empty(); });
+        if (queue->stop)
             return;
-        auto task = std::move(tasks_.front());
-        tasks_.pop_front();
-        taskRunning_ = true;
+        auto task = std::move(queue->tasks.front());
+        queue->tasks.pop_front();
+        queue->running = true;
         guard.unlock();
         task();
         guard.lock();
-        taskRunning_ = false;
-        taskCondition_.notify_all();
+        queue->running = false;
+        queue->changed.notify_all();
     }
 }
 
 void FirewireBackend::Flush() {
-    std::unique_lock guard(taskLock_);
-    taskCondition_.wait(guard, [this] { return stopTasks_ || (tasks_.empty() && !taskRunning_); });
+    std::unique_lock guard(broadcasts_->lock);
+    broadcasts_->changed.wait(guard, [this] {
+        return broadcasts_->stop || (broadcasts_->tasks.empty() && !broadcasts_->running);
+    });
 }
 
 } // namespace zk3x::devices::firewire

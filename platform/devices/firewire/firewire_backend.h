@@ -94,6 +94,7 @@ private:
     struct UnitFile;
     struct StaticFile;
     struct Outbound;
+    struct Broadcasts;
 
     explicit FirewireBackend(Options options);
     void Start();
@@ -120,7 +121,7 @@ private:
     base::Clock& Clock() const;
 
     void Post(std::function<void()> task);
-    void BroadcastLoop();
+    static void BroadcastLoop(std::shared_ptr<Broadcasts> queue);
     void Wake();
 
     Options options_;
@@ -143,12 +144,17 @@ private:
     int wakePipe_[2] = {-1, -1};
     std::thread busThread_;
 
-    std::mutex taskLock_;
-    std::condition_variable taskCondition_;
-    std::deque<std::function<void()>> tasks_; // guarded by taskLock_
-    bool taskRunning_ = false;
-    bool stopTasks_ = false;
-    std::thread broadcastThread_;
+    // The broadcast thread's queue. The thread owns it with the backend: a
+    // window that takes its time over a broadcast never holds up the
+    // backend's end, which lets the thread finish on its own.
+    struct Broadcasts {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<std::function<void()>> tasks; // guarded by lock
+        bool running = false;                    // guarded by lock
+        bool stop = false;                       // guarded by lock
+    };
+    std::shared_ptr<Broadcasts> broadcasts_ = std::make_shared<Broadcasts>();
 };
 
 } // namespace zk3x::devices::firewire
