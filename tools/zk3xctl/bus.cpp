@@ -149,9 +149,14 @@ int Bus(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 int Bus(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     const char* driver = std::getenv("ZK3X_DRIVER");
     if (driver != nullptr && std::string_view(driver) == "firewire-sim") {
-        FakeKernel kernel(devices::sim::TheSimulatorPointer());
+        // The configured units on a simulator of our own, which neither
+        // writes the hardware's state file nor takes the control socket of
+        // the server's simulator.
+        auto simulator = devices::sim::Simulator::Create({});
+        FakeKernel kernel(simulator);
         const int status = Bus(args, out, err, kernel, SimulatedFamilyTable());
         kernel.Shutdown();
+        simulator->Shutdown();
         return status;
     }
     auto kernel = LinuxKernel();
