@@ -4,6 +4,8 @@
 //   zk3x-bench notify [CHANGES] [CLIENTS] front-panel change to 8 clients
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
+//   zk3x-bench fcp [TRANSACTIONS]         one FCP transaction: simulated driver
+//                                         against the FireWire backend
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -24,7 +26,7 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | "
-               "churn [SECONDS] [CLIENTS] | kit [REPAINTS]\n",
+               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | fcp [TRANSACTIONS]\n",
                stderr);
     return 2;
 }
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
         if (command == "notify") {
             IsolateUserDirs();
             return RunNotify(Number(argc, argv, 2, 1000), Number(argc, argv, 3, 8));
+        }
+        if (command == "fcp") {
+            IsolateUserDirs();
+            return RunFcp(Number(argc, argv, 2, 20000));
         }
         if (command == "churn") {
             IsolateUserDirs();

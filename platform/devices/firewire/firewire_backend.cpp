@@ -278,8 +278,7 @@ void FirewireBackend::Start() {
     const auto paths = kernel_->NodePaths();
     controllerPresent_ = !paths.empty();
     if (!controllerPresent_)
-        DriverLog("FireWire: no FireWire controller (no /dev/fw* device); no units until one "
-                  "appears");
+        DriverLog("FireWire: no FireWire controller (no /dev/fw* device)");
     for (const auto& devnode : paths) {
         BusNode seen;
         auto node = Discover(devnode, seen);
