@@ -18,6 +18,7 @@
 #include "platform/devices/firewire/family_table.h"
 #include "platform/devices/firewire/kernel.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -88,7 +89,6 @@ public:
     void Shutdown();
 
     struct Node;
-    struct Frame;
 
 private:
     struct UnitFile;

@@ -5,6 +5,7 @@
 // passes them straight to the system; tests put a fake kernel behind it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <poll.h>
