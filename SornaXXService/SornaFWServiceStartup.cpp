@@ -14,6 +14,7 @@
 #include "platform/base/named_objects.h"
 #include "platform/base/thread.h"
 #include "platform/base/win_errors.h"
+#include "platform/devices/driver_backend.h"
 #include "platform/window/event_loop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/signal_post.h"
@@ -120,6 +121,14 @@ BOOL CSornaFWServiceApp::InitInstance(int argc, const char* const* argv) {
                             : "CSornaFWServiceApp::Automation",
                         line);
     });
+    // What the driver tells the user (no FireWire controller, no permission)
+    // is said on standard error and kept in the log.
+    zk3x::devices::SetDriverLogSink([](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        if (line.starts_with("FireWire: "))
+            line.remove_prefix(10);
+        ServerLog().Log("FireWire", line);
+    });
 
     // Class registration: the socket may be bound now; no call is answered
     // before the message loop runs, after the unit list exists.
@@ -207,5 +216,6 @@ int CSornaFWServiceApp::ExitInstance() {
     templateServer.reset();
     zk3x::window::ResetSignalPosts({SIGTERM, SIGINT, SIGHUP});
     zk3x::automation::SetLogSink(nullptr);
+    zk3x::devices::SetDriverLogSink(nullptr);
     return exitCode;
 }

@@ -7,6 +7,7 @@
 namespace zk3x::bench {
 
 int RunIpc(int iterations);
+int RunFcp(int transactions);
 int RunNotify(int events, int clients);
 int RunNotifyHung(int events, int clients);
 int RunChurn(int seconds, int clients);

@@ -6,6 +6,8 @@
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
 //   zk3x-bench panel [STEPS]              one drag step of a mixer-page fader
+//   zk3x-bench fcp [TRANSACTIONS]         one FCP transaction: simulated driver
+//                                         against the FireWire backend
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -26,7 +28,8 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
-               "[CLIENTS] | churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS]\n",
+               "[CLIENTS] | churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS] | "
+               "fcp [TRANSACTIONS]\n",
                stderr);
     return 2;
 }
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
         if (command == "notify-hung") {
             IsolateUserDirs();
             return RunNotifyHung(Number(argc, argv, 2, 500), Number(argc, argv, 3, 4));
+        }
+        if (command == "fcp") {
+            IsolateUserDirs();
+            return RunFcp(Number(argc, argv, 2, 20000));
         }
         if (command == "churn") {
             IsolateUserDirs();

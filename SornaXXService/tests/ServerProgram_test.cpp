@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -38,6 +39,9 @@ protected:
         // unit, nothing inherited that changes them.
         scratch_.Set("ZK3X_SIM_UNITS", std::string("zk32:") + kUnitId);
         scratch_.Set("ZK3X_LOG_FILE", LogPath().string());
+        // The same checks run once more with the programs on another backend.
+        if (const char* driver = std::getenv("ZK3X_DRIVER"))
+            scratch_.Set("ZK3X_DRIVER", driver);
     }
 
     fs::path LogPath() const { return scratch_.Root() / "server.log"; }
@@ -194,6 +198,19 @@ TEST_F(ServerProgramTest, SigtermEndsThroughTheExitPathAndWritesEverySetting) {
     EXPECT_EQ(Dword(std::string(kSettingsKey) + "\\" + kUnitId, "Level LineAnalogIn Right"), -40);
     EXPECT_EQ(Dword(kSettingsKey, "CurrentSamplerate"), 96000);
     EXPECT_FALSE(fs::exists(SocketPath()));
+}
+
+TEST_F(ServerProgramTest, OnTheFireWireBusOfAMachineWithoutAControllerItServesNoUnitsAndSaysWhy) {
+    if (fs::exists("/dev/fw0"))
+        GTEST_SKIP() << "this machine has a FireWire controller";
+    scratch_.Set("ZK3X_DRIVER", "firewire");
+    Process server = StartServer();
+    std::string devices;
+    ASSERT_EQ(Run("zk3xctl", {"devices"}, &devices), 0);
+    EXPECT_EQ(devices, "");
+    ASSERT_EQ(Run("zk3xctl", {"terminate"}), 0);
+    EXPECT_EQ(server.Wait(5000ms), std::optional<int>(0));
+    EXPECT_NE(Log().find("[FireWire], no FireWire controller"), std::string::npos) << Log();
 }
 
 } // namespace

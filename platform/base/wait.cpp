@@ -73,7 +73,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         const DWORD result = TrySatisfy(objects, waitAll != FALSE);
         if (result != WAIT_TIMEOUT)
             return result;
-        const auto now = clock.Now();
+        // Not read for an INFINITE wait: a test clock may be gone before it ends.
+        const auto now = forever ? deadline : clock.Now();
         if (!forever && now >= deadline)
             return WAIT_TIMEOUT;
         ++blockedWaits;

@@ -4,9 +4,13 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/win_errors.h"
 #include "platform/devices/device_io.h"
+#include "platform/devices/firewire/firewire_backend.h"
+#include "platform/devices/firewire/simulated_bus.h"
 #include "platform/devices/sim/simulator.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace zk3x::devices {
@@ -78,6 +82,39 @@ std::shared_ptr<DriverBackend>& InstalledBackend() {
     static auto* backend = new std::shared_ptr<DriverBackend>;
     return *backend;
 }
+
+// The backend ZK3X_DRIVER asks for, made once.
+std::shared_ptr<DriverBackend> ConfiguredBackend() {
+    static auto* configured =
+        new std::shared_ptr<DriverBackend>([]() -> std::shared_ptr<DriverBackend> {
+            const char* value = std::getenv("ZK3X_DRIVER");
+            const std::string choice = value != nullptr ? value : "";
+            if (choice == "firewire")
+                return firewire::FirewireBackend::Create({});
+            if (choice == "firewire-sim")
+                return firewire::SimulatedBusBackend(sim::TheSimulatorPointer());
+            if (choice == "auto") {
+                auto bus = firewire::FirewireBackend::Create({});
+                if (bus->UnitCount() > 0)
+                    return bus;
+                bus->Shutdown();
+                DriverLog(
+                    "FireWire: no unit of a known family on the bus; using the simulated units");
+            }
+            return nullptr;
+        }());
+    return *configured;
+}
+
+std::mutex& LogLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::function<void(std::string_view)>& LogSink() {
+    static auto* sink = new std::function<void(std::string_view)>;
+    return *sink;
+}
+
 } // namespace
 
 std::shared_ptr<DriverBackend> CurrentDriverBackend() {
@@ -86,7 +123,26 @@ std::shared_ptr<DriverBackend> CurrentDriverBackend() {
         if (InstalledBackend())
             return InstalledBackend();
     }
+    if (auto configured = ConfiguredBackend())
+        return configured;
     return sim::TheSimulatorPointer();
+}
+
+void DriverLog(std::string_view line) {
+    std::function<void(std::string_view)> sink;
+    {
+        std::lock_guard guard(LogLock());
+        sink = LogSink();
+    }
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void SetDriverLogSink(std::function<void(std::string_view)> sink) {
+    std::lock_guard guard(LogLock());
+    LogSink() = std::move(sink);
 }
 
 std::shared_ptr<DriverBackend> SetDriverBackend(std::shared_ptr<DriverBackend> backend) {

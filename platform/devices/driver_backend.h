@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -90,10 +91,20 @@ public:
     virtual std::vector<std::string> InterfacePaths(const GUID& interfaceClass) = 0;
 };
 
-// The backend in use; the process's unit simulator unless another one was
-// installed.
+// The backend in use: one installed with SetDriverBackend, else the one the
+// environment variable ZK3X_DRIVER names at first use: "firewire" (the
+// kernel's FireWire bus), "auto" (the bus when a unit of a known family is on
+// it, else the simulator), "firewire-sim" (the FireWire backend over a fake
+// kernel whose nodes are the simulator's units); anything else, or nothing,
+// the process's unit simulator.
 std::shared_ptr<DriverBackend> CurrentDriverBackend();
 // Installs a backend (null brings back the simulator); returns the previous.
 std::shared_ptr<DriverBackend> SetDriverBackend(std::shared_ptr<DriverBackend> backend);
+
+// Lines for the user about the driver: no controller, no permission, a unit
+// that stops answering. They go to standard error unless a sink is set (the
+// server adds them to its log as well).
+void DriverLog(std::string_view line);
+void SetDriverLogSink(std::function<void(std::string_view)> sink);
 
 } // namespace zk3x::devices

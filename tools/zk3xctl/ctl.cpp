@@ -5,6 +5,7 @@
 #include "platform/devices/sim_control.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "tools/zk3xctl/bus.h"
 
 #include <chrono>
 #include <cstdint>
@@ -137,6 +138,7 @@ const char* kUsageText =
     "                                print notifications: kind=K device=D value=V\n"
     "  terminate                     end the server (its clients are told)\n"
     "  sim WORDS...                  a request to the unit simulator (sim help)\n"
+    "  bus [assign GUID FAMILY]      the FireWire nodes and which family is whose\n"
     "Members are those of ISornaFWService in any letter case; numbers are decimal\n"
     "or 0x hex. 'zk3xctl COMMAND --help' lists a command's members.\n";
 
@@ -387,6 +389,8 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
             return Terminate(rest, out, err);
         if (command == "sim")
             return Sim(rest, out, err);
+        if (command == "bus")
+            return Bus(rest, out, err);
         err << "zk3xctl: unknown command " << std::string(command) << "\n" << kUsageText;
         return kUsage;
     } catch (const UsageError& e) {

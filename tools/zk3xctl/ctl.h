@@ -7,6 +7,7 @@
 //   zk3xctl watch [--count N] [--timeout SECONDS]
 //   zk3xctl terminate
 //   zk3xctl sim WORDS...                 a request to the unit simulator
+//   zk3xctl bus [assign GUID FAMILY]     the FireWire nodes (bus.h)
 //
 // Member names are those of ISornaFWService, in any letter case; numbers are
 // decimal or 0x hex. Exit status: 0 done, 1 the server or simulator failed

@@ -150,6 +150,8 @@ Frame SimulatedUnit::Status(std::span<const std::uint8_t> command) const {
         return StreamFormat(command);
     if (command[1] == 0xFF && command[2] == 0x00)
         return const_cast<SimulatedUnit*>(this)->Vendor(command, false);
+    if (command[1] == 0xFF && (command[2] == 0x18 || command[2] == 0x19))
+        return const_cast<SimulatedUnit*>(this)->PlugSignalFormat(command, false);
     return NotImplemented(command);
 }
 
@@ -158,7 +160,35 @@ Frame SimulatedUnit::Control(std::span<const std::uint8_t> command) {
         return FunctionBlock(command, true);
     if (command[1] == 0xFF && command[2] == 0x00)
         return Vendor(command, true);
+    if (command[1] == 0xFF && (command[2] == 0x18 || command[2] == 0x19))
+        return PlugSignalFormat(command, true);
     return NotImplemented(command);
+}
+
+// The unit's plug 0 signal formats (opcodes 0x18 output, 0x19 input) as a
+// computer on the bus sets its rate: AM824 with the sampling frequency code
+// in operand 2; both plugs run on the one stream clock.
+Frame SimulatedUnit::PlugSignalFormat(std::span<const std::uint8_t> c, bool control) {
+    static constexpr std::uint32_t kCodes[] = {32000, 44100, 48000, 88200, 96000, 176400, 192000};
+    if (model_->format == FormatForm::None || c.size() != 8 || c[3] != 0x00)
+        return NotImplemented(c);
+    if (control) {
+        if (c[4] != 0x90 || c[5] >= std::size(kCodes) || !IsSupportedRate(kCodes[c[5]]))
+            return Echo(c, kRejected);
+        // On its external clock the unit runs at that clock's rate only.
+        if (OnExternalClock() && kCodes[c[5]] != state_.externalRate)
+            return Echo(c, kRejected);
+        driverRate_ = kCodes[c[5]];
+        return Echo(c, kAccepted);
+    }
+    Frame answer = Echo(c, kStable);
+    answer[4] = 0x90;
+    answer[5] = 0xFF;
+    for (std::size_t i = 0; i < std::size(kCodes); ++i)
+        if (kCodes[i] == StreamRate())
+            answer[5] = static_cast<std::uint8_t>(i);
+    answer[6] = answer[7] = 0xFF;
+    return answer;
 }
 
 Frame SimulatedUnit::Notify(std::span<const std::uint8_t> command) {

@@ -97,6 +97,7 @@ private:
     Frame FunctionBlock(std::span<const std::uint8_t> command, bool control);
     Frame StreamFormat(std::span<const std::uint8_t> command) const;
     Frame Vendor(std::span<const std::uint8_t> command, bool control);
+    Frame PlugSignalFormat(std::span<const std::uint8_t> command, bool control);
     std::string WatchKey(std::span<const std::uint8_t> command) const;
     bool IsFormatCommand(std::span<const std::uint8_t> command) const;
 

@@ -1138,6 +1138,23 @@ void Simulator::Reset(const std::string& units) {
         CloseControlSocket();
         OpenControlSocket();
     }
+    std::function<void()> observer;
+    {
+        std::lock_guard guard(hookLock_);
+        observer = resetObserver_;
+    }
+    if (observer)
+        observer();
+}
+
+void Simulator::SetBroadcastSink(std::function<void(const DeviceBroadcast&)> sink) {
+    std::lock_guard guard(hookLock_);
+    broadcastSink_ = std::move(sink);
+}
+
+void Simulator::SetResetObserver(std::function<void()> observer) {
+    std::lock_guard guard(hookLock_);
+    resetObserver_ = std::move(observer);
 }
 
 std::vector<std::string> Simulator::SplitUnits(const std::string& spec) {
@@ -1169,9 +1186,17 @@ void Simulator::Post(std::function<void()> task) {
 void Simulator::PostBroadcasts(std::vector<DeviceBroadcast> broadcasts) {
     if (broadcasts.empty())
         return;
-    Post([list = std::move(broadcasts)] {
+    Post([this, list = std::move(broadcasts)] {
+        std::function<void(const DeviceBroadcast&)> sink;
+        {
+            std::lock_guard guard(hookLock_);
+            sink = broadcastSink_;
+        }
         for (const auto& broadcast : list)
-            PublishDeviceBroadcast(broadcast);
+            if (sink)
+                sink(broadcast);
+            else
+                PublishDeviceBroadcast(broadcast);
     });
 }
 

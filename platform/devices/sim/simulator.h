@@ -161,6 +161,13 @@ public:
     // The simulator's end: stops its threads; later requests fail.
     void Shutdown();
 
+    // For a bus in front of the simulated units (the FireWire backend over a
+    // fake kernel): broadcasts go to the sink instead of the process's
+    // listeners (null brings them back), and the observer hears of every
+    // Reset once it is done.
+    void SetBroadcastSink(std::function<void(const DeviceBroadcast&)> sink);
+    void SetResetObserver(std::function<void()> observer);
+
 private:
     struct Presence;
     struct File;
@@ -231,6 +238,10 @@ private:
     bool taskRunning_ = false;                // guarded by taskLock_
     bool stopTasks_ = false;                  // guarded by taskLock_
     std::thread eventThread_;
+
+    std::mutex hookLock_;
+    std::function<void(const DeviceBroadcast&)> broadcastSink_; // guarded by hookLock_
+    std::function<void()> resetObserver_;                       // guarded by hookLock_
 
     std::mutex socketLock_;
     int listenFd_ = -1;
