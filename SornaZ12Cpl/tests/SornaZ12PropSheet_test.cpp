@@ -524,6 +524,10 @@ TEST_F(SheetTest, EnterAndEscapeCloseNothingAndMinimiseOnlyHides) {
     EXPECT_TRUE(::IsWindowVisible(Sheet()));
     EXPECT_FALSE(QuitPosted());
 
+    // The output page showing.
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ui::PumpMessages();
+    const int shownIndex = sheet->GetActiveIndex();
     ::SendMessageW(Sheet(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ui::PumpMessages();
     EXPECT_FALSE(::IsWindowVisible(Sheet()));
@@ -533,7 +537,9 @@ TEST_F(SheetTest, EnterAndEscapeCloseNothingAndMinimiseOnlyHides) {
     ::PostMessageW(Sheet(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ui::PumpMessages();
     EXPECT_TRUE(::IsWindowVisible(Sheet()));
-    EXPECT_EQ(sheet->GetActivePage(), &sheet->MixerPage());
+    EXPECT_EQ(sheet->GetActiveIndex(), shownIndex);
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->OutputPage());
+    EXPECT_TRUE(::IsWindowVisible(sheet->OutputPage().m_hWnd));
     EXPECT_FALSE(QuitPosted());
 }
 
