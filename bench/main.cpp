@@ -8,6 +8,7 @@
 //   zk3x-bench panel [STEPS]              one drag step of a mixer-page fader
 //   zk3x-bench fcp [TRANSACTIONS]         one FCP transaction: simulated driver
 //                                         against the FireWire backend
+//   zk3x-bench panel-start [RUNS]         ZK32CP's start to its first paint
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -29,7 +30,7 @@ int Number(int argc, char** argv, int index, int fallback) {
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
                "[CLIENTS] | churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS] | "
-               "fcp [TRANSACTIONS]\n",
+               "panel-start [RUNS] | fcp [TRANSACTIONS]\n",
                stderr);
     return 2;
 }
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
         if (command == "panel") {
             IsolateUserDirs();
             return RunPanel(Number(argc, argv, 2, 2000));
+        }
+        if (command == "panel-start") {
+            IsolateUserDirs();
+            return RunPanelStart(Number(argc, argv, 2, 20));
         }
 #endif
     } catch (const std::exception& e) {
