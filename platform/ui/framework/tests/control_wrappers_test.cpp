@@ -35,6 +35,32 @@ protected:
     CWnd parent_;
 };
 
+TEST(CommonControls, InitialisationAnswersForTheGroupsThatExist) {
+    struct Case {
+        DWORD size;
+        DWORD groups;
+        BOOL result;
+    } cases[] = {
+        {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES,
+         TRUE},
+        {sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES, TRUE},
+        {sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES, FALSE}, // tree view, progress...
+        {sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES, FALSE},
+        {sizeof(INITCOMMONCONTROLSEX) + 4, ICC_TAB_CLASSES, FALSE},
+    };
+    for (const auto& c : cases) {
+        INITCOMMONCONTROLSEX init{c.size, c.groups};
+        EXPECT_EQ(InitCommonControlsEx(&init), c.result) << std::hex << c.groups;
+    }
+    EXPECT_FALSE(InitCommonControlsEx(nullptr));
+    for (const wchar_t* name :
+         {WC_TABCONTROL, WC_LISTVIEW, TRACKBAR_CLASS, TOOLTIPS_CLASS, RICHEDIT_CLASSW}) {
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof info;
+        EXPECT_TRUE(GetClassInfoExW(nullptr, name, &info)) << "registered";
+    }
+}
+
 TEST_F(WrapperTest, ListBoxKeepsItemDataWithItsItemAndSearchesWholeOrPrefix) {
     CListBox list;
     ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_SORT | LBS_NOTIFY | LBS_HASSTRINGS | WS_VSCROLL,
