@@ -30,8 +30,10 @@ compile: configure
 test: compile
 	@sh tools/run-tests.sh $(BUILD_DIR)
 
+# The control panel on the simulated ZK32 (the panel starts the server);
+# without a display, a picture of it.
 run: compile
-	@sh tools/run.sh $(BUILD_DIR)
+	@sh tools/run-panel.sh $(BUILD_DIR)
 
 # The server as `make run` starts it, then the ASIO latency panel in the
 # folder the programs run in (it loads its background picture from there).

@@ -1,7 +1,8 @@
 #!/bin/sh
-# `make run`: ZK3xService on the embedded simulated ZK32 unit, started as a
-# user starts it (so it registers itself and clients find it), with a note
-# on how to drive it from another shell with zk3xctl. Ctrl+C ends it through
+# ZK3xService on the embedded simulated ZK32 unit (what `make run-asio`
+# starts before the ASIO panel), started as a user starts it (so it
+# registers itself and clients find it), with a note on how to drive it
+# from another shell with zk3xctl. Ctrl+C ends it through
 # its exit path, which writes the mixer settings.
 set -eu
 build="${1:-build}"
