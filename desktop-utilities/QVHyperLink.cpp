@@ -168,8 +168,8 @@ void CQVHyperLink::FitToText() {
     CSize text;
     {
         CClientDC dc(this);
-        HGDIOBJ old =
-            dc.SelectObject(m_Font.m_hObject != nullptr ? static_cast<HGDIOBJ>(m_Font) : GetFont());
+        // The font the control draws with: a parent may have given it another.
+        HGDIOBJ old = dc.SelectObject(GetFont());
         text = dc.GetTextExtent(GetWindowText());
         dc.SelectObject(old);
     }
