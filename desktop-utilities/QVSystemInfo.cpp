@@ -7,9 +7,7 @@
 #include "platform/ui/shell/version_info.h"
 #include "platform/ui/shell/wave_devices.h"
 
-#include <clocale>
 #include <cwchar>
-#include <string>
 #include <vector>
 
 namespace {
@@ -47,28 +45,6 @@ bool ReadString(HKEY key, const wchar_t* name, wchar_t* buffer, int capacity) {
     buffer[length] = 0;
     return true;
 }
-
-// A localiser sets the thread's and the C library's locale to the user's
-// language when it is made; a short-lived one must not undo the language
-// the panel has chosen.
-class LocaleKeeper {
-public:
-    LocaleKeeper() : thread_(GetThreadLocale()) {
-        if (const char* crt = std::setlocale(LC_ALL, nullptr))
-            crt_ = crt;
-    }
-    ~LocaleKeeper() {
-        SetThreadLocale(thread_);
-        if (!crt_.empty())
-            std::setlocale(LC_ALL, crt_.c_str());
-    }
-    LocaleKeeper(const LocaleKeeper&) = delete;
-    LocaleKeeper& operator=(const LocaleKeeper&) = delete;
-
-private:
-    LCID thread_;
-    std::string crt_;
-};
 
 } // namespace
 
@@ -115,12 +91,8 @@ int CQVSystemInfo::GetFileVersionString(wchar_t* buffer, int capacity, const wch
         return found;
     }
     // The translation is a text, never a format: a "%s" in it shows as it is.
-    std::wstring unknown;
-    {
-        LocaleKeeper keep;
-        CQVLocalize texts;
-        unknown = texts.GetString(kUnknownVersionText);
-    }
+    CQVLocalize texts;
+    std::wstring unknown = texts.GetString(kUnknownVersionText);
     if (unknown.empty())
         unknown = L"unknown";
     CopyCut(buffer, capacity, unknown);

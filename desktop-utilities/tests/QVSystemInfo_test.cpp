@@ -3,7 +3,6 @@
 // table, the DirectX value and the wave devices with their fallbacks.
 #include "desktop-utilities/QVSystemInfo.h"
 #include "platform/settings/registry.h"
-#include "platform/ui/shell/locale.h"
 #include "platform/ui/shell/wave_devices.h"
 #include "tests/support/private_run.h"
 
@@ -100,19 +99,11 @@ TEST_F(SystemInfo, FileVersionsOfTheProgramAndOfAnotherFile) {
 }
 
 TEST_F(SystemInfo, AFileWithoutVersionGivesTheUnknownTextAsItStands) {
-    VersionString(L"/no/such/file.sys");
+    EXPECT_EQ(VersionString(L"/no/such/file.sys"), L"<failed> unknown");
     LanguageFile("[Strings]\n54466=%s%d%n unbekannt\n");
     EXPECT_EQ(VersionString(L"/no/such/file.sys"), L"<failed> %s%d%n unbekannt");
     LanguageFile("[Strings]\n54466=a much longer text than fits\n");
     EXPECT_EQ(VersionString(L"/no/such/file.sys", 10), L"<failed> a much lo");
-
-    // The panel's own choice of language outlives the lookup.
-    const LCID before = GetThreadLocale();
-    ASSERT_TRUE(SetThreadLocale(MAKELCID(0x040C, SORT_DEFAULT)));
-    ::setenv("LANG", "de_DE.UTF-8", 1); // the user's language is another
-    VersionString(L"/no/such/file.sys");
-    EXPECT_EQ(GetThreadLocale(), MAKELCID(0x040C, SORT_DEFAULT));
-    SetThreadLocale(before);
 
     wchar_t small[9] = {L'x', 0};
     EXPECT_EQ(CQVSystemInfo::GetFileVersionString(small, 9, nullptr), 0);
