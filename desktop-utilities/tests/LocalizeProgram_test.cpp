@@ -45,7 +45,7 @@ TEST(LocalizeProgram, AGlobalApplicationObjectStartsLooksUpAndEndsCleanly) {
     const std::string stderrText{std::istreambuf_iterator<char>(errors), {}};
 
     EXPECT_TRUE(WIFEXITED(status)) << stderrText;
-    EXPECT_EQ(out, "SZENEN\n1\n0407\n") << stderrText;
+    EXPECT_EQ(out, "SZENEN\nSZENEN\n1\n0407\n") << stderrText;
     EXPECT_EQ(stderrText.find("Sanitizer"), std::string::npos) << stderrText;
     EXPECT_EQ(stderrText.find("runtime error"), std::string::npos) << stderrText;
     std::error_code ignored;

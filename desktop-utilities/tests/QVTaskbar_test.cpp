@@ -32,6 +32,20 @@ void ReadTrackedMenu(HWND, UINT, UINT_PTR id, DWORD) {
     EndMenu();
 }
 
+// A window that notes where each change of its place in the z-order put it.
+class RecordingWnd : public CWnd {
+public:
+    std::vector<HWND> insertedAfter;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_WINDOWPOSCHANGING) {
+            const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if ((pos->flags & SWP_NOZORDER) == 0)
+                insertedAfter.push_back(pos->hwndInsertAfter);
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 class Taskbar : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,7 +81,7 @@ protected:
         return rows;
     }
 
-    CWnd owner_;
+    RecordingWnd owner_;
     CQVTaskbar tray_;
 };
 
@@ -88,6 +102,21 @@ TEST_F(Taskbar, TheIconCarriesTheOwnersTitleAndCallback) {
     tray_.RemoveTrayIcon();
     ASSERT_TRUE(tray_.AddTrayIcon(std::wstring(200, L'g').c_str(), 0, &owner_));
     EXPECT_EQ(zk3x::ui::testing::NotifyIcons()[0].tip, std::wstring(127, L'g'));
+}
+
+TEST_F(Taskbar, TheIconOutlivesItsHelperUntilTheOwnerRemovesIt) {
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"Other", WS_POPUP, 0, 0, 10, 10, nullptr,
+                               nullptr));
+    {
+        CQVTaskbar helper;
+        ASSERT_TRUE(helper.AddTrayIcon(L"Other tip", 0, &other));
+    }
+    const auto icons = zk3x::ui::testing::NotifyIcons();
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[1].hwnd, other.GetSafeHwnd());
+    EXPECT_EQ(icons[1].tip, L"Other tip");
+    other.DestroyWindow();
 }
 
 TEST_F(Taskbar, TheMenuSpeaksTheThreadLocalesLanguage) {
@@ -153,12 +182,15 @@ TEST_F(Taskbar, LeftPressesHideAndShowTheOwner) {
     EXPECT_FALSE(owner_.IsWindowVisible()) << "hidden though covered";
 
     owner_.SetWindowPos(nullptr, 2000, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    owner_.insertedAfter.clear();
     tray_.OnTrayNotify(1, WM_LBUTTONDOWN);
     EXPECT_TRUE(owner_.IsWindowVisible());
     EXPECT_EQ(GetForegroundWindow(), owner_.GetSafeHwnd());
     RECT rect{};
     owner_.GetWindowRect(&rect);
     EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 300) / 2) << "centred from x = 2000";
+    for (HWND after : owner_.insertedAfter)
+        EXPECT_NE(after, HWND_TOPMOST) << "a left press does not pass through topmost";
 
     tray_.OnTrayNotify(1, WM_LBUTTONUP);
     tray_.OnTrayNotify(1, WM_MOUSEMOVE);
@@ -171,8 +203,12 @@ TEST_F(Taskbar, MenuCommandsShowAboveOthersAndCloseThroughTheSystemMenu) {
     CWnd cover;
     ASSERT_TRUE(cover.CreateEx(0, AfxRegisterWndClass(0), L"Cover", WS_POPUP | WS_VISIBLE, 50, 50,
                                500, 400, nullptr, nullptr));
+    owner_.insertedAfter.clear();
     EXPECT_EQ(tray_.OnTrayCommand(ID_TRAY_SHOWHIDE), 1);
     EXPECT_TRUE(owner_.IsWindowVisible());
+    ASSERT_GE(owner_.insertedAfter.size(), 2u);
+    EXPECT_EQ(owner_.insertedAfter[owner_.insertedAfter.size() - 2], HWND_TOPMOST);
+    EXPECT_EQ(owner_.insertedAfter.back(), HWND_NOTOPMOST);
     EXPECT_EQ(WindowFromPoint(POINT{150, 150}), owner_.GetSafeHwnd()) << "above the cover";
     EXPECT_EQ(GetWindowLongW(owner_.GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0)
         << "not left topmost";
