@@ -57,6 +57,7 @@ protected:
         const std::string missing = MissingProgram({"ZK32CP", "ZK3xService", "zk3xctl"});
         if (!missing.empty())
             GTEST_SKIP() << missing << " is not built in " << BinDir();
+        scratch_.Set("ZK3X_UI", ""); // the panel draws on the display
         scratch_.Set("ZK3X_TRACE_CALLS", Trace().string());
         ASSERT_TRUE(server_.Start()) << ReadFile(scratch_.Output("server"));
     }
