@@ -1,13 +1,17 @@
 // ZK32CP under the real display (the test runner's Xvfb) on the server with
 // a simulated ZK32: the About tab, turned to with the keyboard as a user
-// does, builds its report at that first visit only, and the page shows on
-// the display (its picture is written when ZK3X_ABOUT_PICTURE names a file).
+// does, builds its report at that first visit only, the page shows on the
+// display (its picture is written when ZK3X_ABOUT_PICTURE names a file), and
+// its link opens the home-page setting with the desktop's opener.
 #include "SornaZ12Cpl/tests/PanelProgramSupport.h"
 #include "platform/ui/gdi/png_writer.h"
 #include "platform/ui/gdi/surface.h"
 
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -46,6 +50,47 @@ bool WriteWindowPicture(const std::string& window, const fs::path& file) {
     }
     XCloseDisplay(display);
     return written;
+}
+
+// Where the link shows, as a user finds it: the light text under the
+// report's box (whose colour fills its left margin). In the window's own
+// coordinates; (-1, -1) when there is none.
+std::pair<int, int> LinkOnTheDisplay(const std::string& window) {
+    std::pair<int, int> found{-1, -1};
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return found;
+    const Window id = std::stoul(window);
+    XWindowAttributes attributes{};
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display, id, &attributes))
+        image = XGetImage(display, id, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        const int w = attributes.width, h = attributes.height;
+        auto pixel = [&](int x, int y) { return XGetPixel(image, x, y) & 0xFFFFFF; };
+        const int marginX = 40;
+        const unsigned long box = pixel(marginX, h / 2);
+        int bottom = h / 2;
+        while (bottom + 1 < h && pixel(marginX, bottom + 1) == box)
+            ++bottom;
+        int left = w, right = -1, top = h, lowest = -1;
+        for (int y = bottom + 1; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned long p = pixel(x, y);
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    lowest = std::max(lowest, y);
+                }
+            }
+        if (right >= 0)
+            found = {(left + right) / 2, (top + lowest) / 2};
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 class AboutOnTheDisplay : public ::testing::Test {
@@ -108,6 +153,46 @@ TEST_F(AboutOnTheDisplay, TheFirstVisitAsksTheFirmwareOnceAndShowsThePage) {
 
     if (const char* picture = std::getenv("ZK3X_ABOUT_PICTURE"); picture != nullptr)
         EXPECT_TRUE(WriteWindowPicture(window, picture));
+}
+
+TEST_F(AboutOnTheDisplay, TheLinkGivesTheHomePageToTheOpenerAsItsOneArgument) {
+    // A recording opener first on the path the panel gets.
+    const fs::path bin = scratch_.Root() / "bin";
+    fs::create_directories(bin / "calls");
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nout=\"$(dirname \"$0\")/calls/$$\"\n"
+                  "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    scratch_.Set("PATH", bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    const std::string address = "https://www.korvel.example/zk32?a=1&b=2 3";
+    ASSERT_EQ(RunTool(scratch_, "zk3xreg", {"set", kSettingsKey, "HomePage", "sz", address}), 0);
+
+    ASSERT_TRUE(panel_.Start(scratch_, BinDir() / "ZK32CP", {},
+                             In(scratch_.Root(), scratch_.Output("panel"))));
+    const std::string window = desktop::WindowByTitle("^ZK32 CONTROL PANEL$");
+    ASSERT_FALSE(window.empty()) << ReadFile(scratch_.Output("panel"));
+    NextPage(window);
+    NextPage(window);
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(Trace()), "GetFWVersion") > 0; }));
+    std::pair<int, int> link{-1, -1};
+    ASSERT_TRUE(WaitFor([&] {
+        link = LinkOnTheDisplay(window);
+        return link.first >= 0;
+    })) << "the link shows under the report";
+    ASSERT_TRUE(desktop::ClickIn(window, link.first, link.second));
+    std::vector<fs::path> calls;
+    ASSERT_TRUE(WaitFor([&] {
+        calls.clear();
+        for (const auto& entry : fs::directory_iterator(bin / "calls"))
+            if (entry.path().extension() != ".tmp")
+                calls.push_back(entry.path());
+        return !calls.empty();
+    })) << ReadFile(scratch_.Output("panel"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(ReadFile(calls[0]), "1\n" + address + "\n");
 }
 
 } // namespace
