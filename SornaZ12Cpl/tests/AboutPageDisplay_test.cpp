@@ -71,9 +71,11 @@ std::pair<int, int> LinkOnTheDisplay(const std::string& window) {
         auto pixel = [&](int x, int y) { return XGetPixel(image, x, y) & 0xFFFFFF; };
         const int marginX = 40;
         const unsigned long box = pixel(marginX, h / 2);
+        // The box's last row (its text may cross the margin on the way).
         int bottom = h / 2;
-        while (bottom + 1 < h && pixel(marginX, bottom + 1) == box)
-            ++bottom;
+        for (int y = h / 2; y < h; ++y)
+            if (pixel(marginX, y) == box)
+                bottom = y;
         int left = w, right = -1, top = h, lowest = -1;
         for (int y = bottom + 1; y < h; ++y)
             for (int x = 0; x < w; ++x) {
