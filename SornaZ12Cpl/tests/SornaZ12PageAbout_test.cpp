@@ -8,6 +8,8 @@
 #include "SornaZ12Cpl/tests/PanelTestSupport.h"
 #include "SornaZ12Cpl/tests/RecordingServiceClient.h"
 #include "desktop-utilities/QVLocalize.h"
+#include "platform/automation/dispatch_error.h"
+#include "platform/automation/dispatch_types.h"
 #include "platform/base/clock.h"
 #include "platform/base/environment.h"
 #include "platform/settings/registry.h"
@@ -75,6 +77,51 @@ std::wstring OwnVersion() {
     CQVSystemInfo::GetFileVersionString(version, 64, nullptr);
     return version;
 }
+
+// The recording fake whose firmware query fails as a server's call does.
+class FirmwareFails final : public ServiceClient {
+public:
+    explicit FirmwareFails(RecordingServiceClient& inner) : in(inner) {}
+    bool IsConnected() const override { return in.IsConnected(); }
+    std::uint32_t GetFWVersion(std::uint32_t) override {
+        in.calls.push_back("GetFWVersion failed");
+        throw zk3x::automation::DispatchError(zk3x::automation::status::kDisconnected, "",
+                                              "the server went away");
+    }
+    std::uint32_t SetNotificationHandle(std::uint32_t w) override {
+        return in.SetNotificationHandle(w);
+    }
+    std::uint32_t GetNumDevices() override { return in.GetNumDevices(); }
+    std::uint32_t GetHandle(std::uint32_t i) override { return in.GetHandle(i); }
+    std::uint32_t GetFamilyID(std::uint32_t h) override { return in.GetFamilyID(h); }
+    std::uint32_t SampleRate() override { return in.SampleRate(); }
+    void SetSampleRate(std::uint32_t hz) override { in.SetSampleRate(hz); }
+    std::int32_t Level(std::uint32_t h, std::uint32_t l) override { return in.Level(h, l); }
+    void SetLevel(std::uint32_t h, std::uint32_t l, std::int32_t d) override {
+        in.SetLevel(h, l, d);
+    }
+    std::int8_t Mute(std::uint32_t h, std::uint32_t l) override { return in.Mute(h, l); }
+    void SetMute(std::uint32_t h, std::uint32_t l, std::int8_t m) override { in.SetMute(h, l, m); }
+    std::uint32_t SourceForOutXX(std::uint32_t h, std::uint32_t d) override {
+        return in.SourceForOutXX(h, d);
+    }
+    void SetSourceForOutXX(std::uint32_t h, std::uint32_t d, std::uint32_t s) override {
+        in.SetSourceForOutXX(h, d, s);
+    }
+    std::uint32_t ClockSource(std::uint32_t h) override { return in.ClockSource(h); }
+    void SetClockSource(std::uint32_t h, std::uint32_t s) override { in.SetClockSource(h, s); }
+    std::int8_t GetStreamstate(std::uint32_t h) override { return in.GetStreamstate(h); }
+    std::uint32_t ForceSampleRate(std::uint32_t hz) override { return in.ForceSampleRate(hz); }
+    void StoreMixerSettings(std::uint32_t h) override { in.StoreMixerSettings(h); }
+    std::int8_t GetSyncState(std::uint32_t h) override { return in.GetSyncState(h); }
+    std::uint32_t SR12AnalogMono(std::uint32_t h) override { return in.SR12AnalogMono(h); }
+    void SetSR12AnalogMono(std::uint32_t h, std::uint32_t s) override {
+        in.SetSR12AnalogMono(h, s);
+    }
+
+private:
+    RecordingServiceClient& in;
+};
 
 // The environment the report reads (folders, sound system, registry),
 // private to each case and put back afterwards.
@@ -252,6 +299,21 @@ TEST_F(AboutPageTest, FieldsShowAsTheyStandAndNoDeviceAsksNothing) {
     ASSERT_GE(lines.size(), 13u);
     EXPECT_EQ(lines[6], std::wstring(12, L' ') + L"Firmware:   \t\tVERSION no device");
     EXPECT_EQ(lines[12], std::wstring(12, L' ') + L"Wave Mapper:\tSpeakers %s %n 100%\t(Playback)");
+}
+
+TEST_F(AboutPageTest, AFailedFirmwareQueryLeavesItsFieldEmptyAndThePageOpens) {
+    FirmwareFails failing(fake);
+    PanelContext failingContext{texts, settings, devices, failing};
+    Page alone{failingContext};
+    sheet.AddPage(&alone);
+    ASSERT_TRUE(sheet.Create());
+    Pump();
+    ASSERT_NE(alone.m_hWnd, nullptr);
+    EXPECT_EQ(Count(fake.calls, "GetFWVersion failed"), 1);
+    const auto lines = Lines(alone.Report().GetWindowText());
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[6], std::wstring(12, L' ') + L"Firmware:   \t\tVERSION ");
+    EXPECT_EQ(lines[8], std::wstring(12, L' ') + L"System Information") << "the rest is there";
 }
 
 TEST_F(AboutPageTest, TheReportsFormatsAndThePagesControls) {
