@@ -1,9 +1,15 @@
 #include "platform/ui/shell/os_version.h"
 
 #include "platform/base/last_error.h"
+#include "platform/base/wide_string.h"
 #include "platform/base/win_errors.h"
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <sys/utsname.h>
 
 namespace zk3x::shell {
@@ -29,6 +35,37 @@ KernelVersion ParseKernelRelease(const char* release) {
 
 namespace {
 
+std::mutex g_osReleaseLock;
+std::filesystem::path g_osReleaseFile;
+
+// One value of an assignment line: quotes removed, escapes in double quotes
+// resolved.
+std::string Unquote(std::string_view value) {
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+        value.remove_suffix(1);
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+        return std::string(value.substr(1, value.size() - 2));
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return std::string(value);
+    std::string out;
+    value = value.substr(1, value.size() - 2);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size())
+            ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 KernelVersion Running() {
     utsname names{};
     if (uname(&names) != 0)
@@ -37,6 +74,56 @@ KernelVersion Running() {
 }
 
 } // namespace
+
+std::wstring ParseDistributionName(std::string_view osRelease) {
+    std::map<std::string, std::string> values;
+    while (!osRelease.empty()) {
+        const auto end = osRelease.find('\n');
+        std::string_view line = osRelease.substr(0, end);
+        osRelease = end == std::string_view::npos ? std::string_view() : osRelease.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        const auto equals = line.find('=');
+        if (line.empty() || line.front() == '#' || equals == std::string_view::npos)
+            continue;
+        values[std::string(line.substr(0, equals))] = Unquote(line.substr(equals + 1));
+    }
+    std::string name = values["PRETTY_NAME"];
+    if (name.empty()) {
+        name = values["NAME"];
+        if (!name.empty() && !values["VERSION"].empty())
+            name += " " + values["VERSION"];
+    }
+    return base::FromUtf8(name);
+}
+
+std::wstring DistributionName() {
+    std::filesystem::path chosen;
+    {
+        std::lock_guard guard(g_osReleaseLock);
+        chosen = g_osReleaseFile;
+    }
+    std::optional<std::string> text;
+    if (!chosen.empty())
+        text = ReadFile(chosen);
+    else if (!(text = ReadFile("/etc/os-release")))
+        text = ReadFile("/usr/lib/os-release");
+    return text ? ParseDistributionName(*text) : std::wstring();
+}
+
+std::wstring KernelRelease() {
+    utsname names{};
+    if (uname(&names) != 0)
+        return {};
+    return base::FromUtf8(names.release);
+}
+
+namespace testing {
+void SetOsReleaseFile(const std::filesystem::path& file) {
+    std::lock_guard guard(g_osReleaseLock);
+    g_osReleaseFile = file;
+}
+} // namespace testing
 
 } // namespace zk3x::shell
 

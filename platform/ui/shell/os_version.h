@@ -5,6 +5,10 @@
 
 #include "platform/base/win_types.h"
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 struct OSVERSIONINFOW {
     DWORD dwOSVersionInfoSize;
     DWORD dwMajorVersion;
@@ -56,5 +60,21 @@ struct KernelVersion {
 };
 // "6.1.0-18-amd64" gives 6, 1, 0; missing numbers are 0.
 KernelVersion ParseKernelRelease(const char* release);
+
+// The running kernel's release text ("6.1.0-18-amd64"); empty when unknown.
+std::wstring KernelRelease();
+// The distribution's name as its users know it, from os-release
+// (/etc/os-release, else /usr/lib/os-release): PRETTY_NAME, else NAME with
+// VERSION; empty without either file.
+std::wstring DistributionName();
+// The name above from the text of an os-release file (shell-style
+// assignments; values may be quoted, with backslash escapes in double
+// quotes).
+std::wstring ParseDistributionName(std::string_view osRelease);
+
+namespace testing {
+// Reads os-release from this file instead (empty: the system's files).
+void SetOsReleaseFile(const std::filesystem::path& file);
+} // namespace testing
 
 } // namespace zk3x::shell

@@ -279,10 +279,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
                             parameters ? p.c_str() : nullptr, directory ? d.c_str() : nullptr));
 }
 
-UINT WinExec(LPCSTR commandLine, UINT) {
-    if (commandLine == nullptr)
-        return ERROR_FILE_NOT_FOUND;
-    const auto words = SplitCommandLine(zk3x::base::FromUtf8(commandLine));
+namespace {
+
+UINT RunCommandWords(const std::vector<std::wstring>& words) {
     if (words.empty() || words[0].empty())
         return ERROR_FILE_NOT_FOUND;
     int error = SE_ERR_FNF;
@@ -310,3 +309,20 @@ UINT WinExec(LPCSTR commandLine, UINT) {
         return 0;
     }
 }
+
+} // namespace
+
+UINT WinExec(LPCSTR commandLine, UINT) {
+    if (commandLine == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    return RunCommandWords(SplitCommandLine(zk3x::base::FromUtf8(commandLine)));
+}
+
+namespace zk3x::shell {
+UINT WinExecWithArgument(std::wstring_view commandLine, std::wstring_view argument) {
+    auto words = SplitCommandLine(commandLine);
+    if (!words.empty())
+        words.emplace_back(argument);
+    return RunCommandWords(words);
+}
+} // namespace zk3x::shell

@@ -47,6 +47,13 @@ HINSTANCE ShellExecuteA(HWND parent, LPCSTR verb, LPCSTR file, LPCSTR parameters
 UINT WinExec(LPCSTR commandLine, UINT show);
 
 namespace zk3x::shell {
+// WinExec with one more argument after the command line's own, passed as it
+// stands: an address with blanks, quotes or any other character stays one
+// argument and is never split or read by a shell.
+UINT WinExecWithArgument(std::wstring_view commandLine, std::wstring_view argument);
+} // namespace zk3x::shell
+
+namespace zk3x::shell {
 
 enum class TargetKind { Program, Document, Address };
 

@@ -12,6 +12,29 @@ namespace {
 using zk3x::window::ChildWindows;
 using zk3x::window::SetStyleQuietly;
 
+// Invalidates what lay under a child at `rect` (its parent's client
+// coordinates). A see-through child (WS_EX_TRANSPARENT) showed whatever its
+// parent shows, which may be drawn further up (a page that paints nothing
+// over its sheet's picture), so there the area is invalidated from the
+// top-level window down.
+void InvalidateUnder(HWND child, const RECT& rect) {
+    HWND parent = ParentOf(child);
+    if (parent == nullptr)
+        return;
+    const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
+    if (!(ExStyleOf(child) & WS_EX_TRANSPARENT)) {
+        InvalidateTree(parent, gdi::Region(rect), flags);
+        return;
+    }
+    HWND root = parent;
+    while (IsChildWindow(root))
+        root = ParentOf(root);
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    MapWindowPoints(parent, root, corners, 2);
+    InvalidateTree(root, gdi::Region(RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y}),
+                   flags);
+}
+
 void Configure(HWND hwnd) {
     if (IsChildWindow(hwnd))
         return;
@@ -119,8 +142,8 @@ void Conceal(HWND hwnd) {
     if (CaptureInside(hwnd))
         ReleaseCapture();
     SetStyleQuietly(hwnd, GWL_STYLE, StyleOf(hwnd) & ~WS_VISIBLE);
-    if (HWND parent = ParentOf(hwnd)) {
-        InvalidateTree(parent, gdi::Region(rect), RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (ParentOf(hwnd) != nullptr) {
+        InvalidateUnder(hwnd, rect);
     } else {
         if (auto state = Get(hwnd)) {
             std::lock_guard guard(Wm().lock);
@@ -344,8 +367,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
         const UINT all = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
         if (child) {
             if (moved || sized || restacked) {
-                InvalidateTree(ParentOf(hwnd), gdi::Region(old),
-                               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                InvalidateUnder(hwnd, old);
                 InvalidateTree(hwnd, gdi::Region(ClientRectOf(hwnd)), all);
             }
         } else if (sized) {

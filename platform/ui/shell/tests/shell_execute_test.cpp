@@ -174,6 +174,15 @@ TEST_F(ShellExecuteTest, WinExecSplitsWithoutAShell) {
     EXPECT_EQ(WinExec(document.c_str(), 5), 11u) << "not a program";
 }
 
+TEST_F(ShellExecuteTest, TheAddedArgumentStaysOneArgument) {
+    const fs::path target = folder_ / "a \"b\" c;d $(x) &e";
+    EXPECT_EQ(WinExecWithArgument(L"\"/usr/bin/touch\" -m", target.wstring()), 33u);
+    EXPECT_TRUE(WaitForFile(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_EQ(WinExecWithArgument(L"", L"/usr/bin/touch"), 2u) << "no program";
+    EXPECT_EQ(WinExecWithArgument(L"/no/such/program", L"x"), 3u);
+}
+
 TEST_F(ShellExecuteTest, PathFileExistsResolvesWindowsPaths) {
     std::ofstream(folder_ / "German.lng") << "[Strings]\n";
     const std::wstring windowsStyle = folder_.wstring() + L"\\GERMAN.LNG";

@@ -2,6 +2,7 @@
 #include "platform/ui/shell/os_version.h"
 #include "platform/ui/shell/wave_devices.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,6 +60,40 @@ TEST(OsVersion, KernelReleases) {
         EXPECT_EQ(v.minor, c.minor) << c.release;
         EXPECT_EQ(v.build, c.build) << c.release;
     }
+}
+
+TEST(OsVersion, DistributionNameFromOsRelease) {
+    struct Case {
+        const char* text;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nVERSION=\"12 (bookworm)\"\n"
+         "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         L"Debian GNU/Linux 12 (bookworm)"},
+        {"# comment\nNAME=Fedora\nVERSION='39 (Workstation)'\n", L"Fedora 39 (Workstation)"},
+        {"NAME=Alpine\n", L"Alpine"},
+        {"PRETTY_NAME=\"Say \\\"hi\\\" \\$HOME\"\r\n", L"Say \"hi\" $HOME"},
+        {"PRETTY_NAME=\"Caf\xC3\xA9 OS\"", L"Caf\u00E9 OS"},
+        {"ID=debian\n", L""},
+        {"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDistributionName(c.text), c.name) << c.text;
+
+    const auto file =
+        std::filesystem::temp_directory_path() / ("zk3x_os_release_" + std::to_string(::getpid()));
+    std::ofstream(file) << "NAME=Test\nPRETTY_NAME=\"Test Linux 1\"\n";
+    zk3x::shell::testing::SetOsReleaseFile(file);
+    EXPECT_EQ(DistributionName(), L"Test Linux 1");
+    std::filesystem::remove(file);
+    EXPECT_EQ(DistributionName(), L"") << "no file, no name";
+    zk3x::shell::testing::SetOsReleaseFile({});
+
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    EXPECT_EQ(KernelRelease(),
+              std::wstring(names.release, names.release + std::strlen(names.release)));
 }
 
 class WaveDevices : public ::testing::Test {

@@ -110,6 +110,42 @@ TEST_F(Painting, ChildrenAreInvalidatedWithTheirParentUnlessItClipsThem) {
     }
 }
 
+// A page that paints nothing shows its top-level window's drawing; a
+// see-through child on it that hides or moves must leave none of its pixels
+// behind, so what lay under it is drawn again from the top down.
+TEST_F(Painting, HidingOrMovingASeeThroughChildRedrawsWhatLayUnderIt) {
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "moved" : "hidden");
+        WindowSpec topSpec;
+        topSpec.handler = PaintWith(kRed);
+        HWND top = MakeShown(topSpec);
+        WindowSpec pageSpec;
+        pageSpec.style = WS_CHILD | WS_VISIBLE;
+        pageSpec.rect = RECT{10, 10, 210, 160};
+        pageSpec.parent = top;
+        HWND page = Make(pageSpec);
+        WindowSpec linkSpec;
+        linkSpec.style = WS_CHILD | WS_VISIBLE;
+        linkSpec.exStyle = WS_EX_TRANSPARENT;
+        linkSpec.rect = RECT{20, 20, 80, 40};
+        linkSpec.parent = page;
+        linkSpec.handler = PaintWith(kGreen);
+        HWND link = Make(linkSpec);
+        Pump();
+        ASSERT_EQ(testing::ClientPixel(top, 35, 35), kGreen);
+        if (move)
+            MoveWindow(link, 100, 100, 60, 20, TRUE);
+        else
+            ShowWindow(link, SW_HIDE);
+        Pump();
+        EXPECT_EQ(testing::ClientPixel(top, 35, 35), kRed);
+        if (move) {
+            EXPECT_EQ(testing::ClientPixel(top, 115, 115), kGreen);
+        }
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(Painting, SiblingsClipEachOtherOnlyWithClipSiblings) {
     for (bool clip : {false, true}) {
         SCOPED_TRACE(clip ? "WS_CLIPSIBLINGS" : "no clipping");
