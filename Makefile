@@ -15,7 +15,7 @@ PACKAGES := cmake g++ make pkg-config \
             xvfb xauth xdotool x11-utils trayer \
             desktop-file-utils appstream dpkg-dev
 
-.PHONY: all deps configure compile test run run-asio package clean format
+.PHONY: all deps configure compile test run run-asio package screenshots clean format
 
 all: compile
 
@@ -51,6 +51,10 @@ run-asio: compile
 # The Debian package of the installation, in $(BUILD_DIR)/packages.
 package: compile
 	@cd $(BUILD_DIR) && cpack -G DEB -B "$$(pwd)/packages" >/dev/null && ls "$$(pwd)"/packages/*.deb
+
+# Pictures of the panels for the README, in docs/screenshots.
+screenshots: compile
+	@sh tools/screenshots.sh $(BUILD_DIR) docs/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)

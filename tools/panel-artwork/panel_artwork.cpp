@@ -59,8 +59,8 @@ Shader Metal(int width, int height, std::uint32_t seed) {
 // lit rim below it.
 void Engrave(Painter& p, const Shape& shape, double depth = 1.0) {
     const Palette& k = Skin();
-    p.Fill([&](double x, double y) { return shape(x, y - 1.0); }, k.backLight, 0.30 * depth);
-    p.Fill(shape, Scale(k.backDark, 0.8), 0.80 * depth);
+    p.Fill([&](double x, double y) { return shape(x, y - 1.0); }, k.backLight, 0.45 * depth);
+    p.Fill(shape, Mix(k.backDark, k.back, 0.3), 0.75 * depth);
 }
 
 // The product's name in straight strokes, like the lettering on the unit's
@@ -75,7 +75,7 @@ double WordmarkDistance(double x, double y, double left, double top, double heig
         {{0, 0, 0.6, 0}, {0.6, 0, 0.6, 1}, {0, 1, 0.6, 1}, {0.18, 0.5, 0.6, 0.5}},
         {{0, 0, 0.6, 0}, {0.6, 0, 0.6, 0.5}, {0.6, 0.5, 0, 0.5}, {0, 0.5, 0, 1}, {0, 1, 0.6, 1}},
     }};
-    const double half = std::max(0.7, height * 0.085);
+    const double half = std::max(0.6, height * 0.07);
     double d = 1e9;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const double x0 = left + i * 0.95 * height;
