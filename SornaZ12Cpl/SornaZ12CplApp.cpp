@@ -1,10 +1,13 @@
 #include "SornaZ12Cpl/SornaZ12CplApp.h"
 
 #include "SornaZ12Cpl/SornaZ12PropSheet.h"
+#include "platform/automation/ole_init.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/last_error.h"
 #include "platform/base/named_objects.h"
 #include "platform/base/win_errors.h"
+#include "platform/ui/controls/commctrl.h"
+#include "platform/ui/framework/rich_edit_ctrl.h"
 #include "platform/ui/framework/string_format.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
@@ -36,9 +39,13 @@ bool CSornaZ12CplApp::ClaimInstance() {
 }
 
 BOOL CSornaZ12CplApp::InitInstance() {
-    // Common controls, the component libraries and the rich edit control
-    // need no start of their own here.
+    // Their results don't matter: the panel runs without any of them.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ::OleInitialize(nullptr);
     CWinApp::InitInstance();
+    AfxInitRichEdit2(); // the About page's report
     if (ClaimInstance())
         return TRUE; // no main window: the framework ends the program
 
@@ -52,6 +59,12 @@ BOOL CSornaZ12CplApp::InitInstance() {
     m_pMainWnd = nullptr;
     serviceConnection = nullptr; // it went with the sheet
     return FALSE;
+}
+
+int CSornaZ12CplApp::ExitInstance() {
+    ::OleUninitialize();
+    ::CoUninitialize();
+    return CWinApp::ExitInstance();
 }
 
 int CSornaZ12CplApp::SelectDevice() {

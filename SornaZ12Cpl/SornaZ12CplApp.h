@@ -27,6 +27,7 @@ public:
     ~CSornaZ12CplApp() override;
 
     BOOL InitInstance() override;
+    int ExitInstance() override;
 
     // Takes the panel's instance name and, when another panel holds it,
     // posts that panel's window the restore command. True when another panel

@@ -9,6 +9,7 @@
 #include "platform/ui/framework/string_format.h"
 #include "platform/ui/framework/win_app.h"
 #include "platform/ui/shell/shell_execute.h"
+#include "skin-kit/colors/CoolColorDialog.h"
 
 #include <cstdio>
 
@@ -450,6 +451,11 @@ void CSornaZ12PageOutput::OnScenesClicked() {
 
 void CSornaZ12PageOutput::OnColorsClicked() {
     OpenColorDialog();
+}
+
+void CSornaZ12PageOutput::OpenColorDialog() {
+    CWnd* sheet = GetParent();
+    zk3x::skin::colors::EditColors(sheet != nullptr ? sheet->m_hWnd : m_hWnd);
 }
 
 void CSornaZ12PageOutput::ApplySettings() {

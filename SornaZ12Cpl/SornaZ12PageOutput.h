@@ -136,9 +136,9 @@ protected:
 
     // The scenes dialog shown modally; its result.
     virtual INT_PTR RunScenesDialog();
-    // The colour dialog of the hidden Colors button; nothing until the
-    // panel has one.
-    virtual void OpenColorDialog() {}
+    // The colour dialog of the hidden Colors button, for the sheet and its
+    // pages.
+    virtual void OpenColorDialog();
 
 private:
     LineStrips::StripContext Strips();

@@ -13,6 +13,8 @@ int RunChurn(int seconds, int clients);
 int RunKit(int repaints);
 // One drag step of a linked fader on the mixer page, against the server.
 int RunPanel(int steps);
+// ZK32CP's start to its first complete paint, with the server running.
+int RunPanelStart(int runs);
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

@@ -5,6 +5,7 @@
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
 //   zk3x-bench panel [STEPS]              one drag step of a mixer-page fader
+//   zk3x-bench panel-start [RUNS]         ZK32CP's start to its first paint
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -25,7 +26,8 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | "
-               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS]\n",
+               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS] | "
+               "panel-start [RUNS]\n",
                stderr);
     return 2;
 }
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
         if (command == "panel") {
             IsolateUserDirs();
             return RunPanel(Number(argc, argv, 2, 2000));
+        }
+        if (command == "panel-start") {
+            IsolateUserDirs();
+            return RunPanelStart(Number(argc, argv, 2, 20));
         }
 #endif
     } catch (const std::exception& e) {

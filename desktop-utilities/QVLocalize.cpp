@@ -138,9 +138,13 @@ CQVLocalize::CQVLocalize() {
         const LANGID language = table[row].language;
         wchar_t name[128] = L"";
         if (GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_SNATIVELANGNAME, name, 128) ==
-            0)
-            // A language the system can't name is shown by its file's name.
+            0) {
+            // A language the system can't name is shown by its file's name
+            // without the extension ("Czech").
             swprintf_s(name, 128, L"%s", table[row].fileName);
+            if (wchar_t* dot = std::wcsrchr(name, L'.'))
+                *dot = L'\0';
+        }
         if (name[0] != L'\0' && !isleadbyte(static_cast<int>(name[0])))
             name[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(name[0])));
         m_languageMenu.AppendMenu(MF_STRING, language, name);

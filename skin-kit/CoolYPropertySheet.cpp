@@ -486,11 +486,6 @@ BOOL CCoolYPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, L
         *result = OnSetMessageString(wParam, lParam);
         return TRUE;
     }
-    if (message == WM_CONTEXTMENU) {
-        ShowContextMenu(CPoint(lParam));
-        *result = 0;
-        return TRUE;
-    }
     return CPropertySheet::OnWndMsg(message, wParam, lParam, result);
 }
 

@@ -56,7 +56,7 @@ public:
     // of the sheet, and invalidates them.
     virtual void ApplySkinToPages();
     // The sheet's context menu at a point of the screen; the kit's sheet has
-    // none.
+    // none. Nothing calls it on its own: a derived sheet's OnContextMenu may.
     virtual void ShowContextMenu(CPoint point);
     // The string-table entry of `id` up to its first line feed, for the
     // message bar.

@@ -35,6 +35,23 @@ struct FakePanel {
     PanelContext context{texts, settings, devices, service};
 };
 
+inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Through the wide file functions, which let a text-mode writer of the same
+// path finish first.
+inline std::string ReadBytes(const std::filesystem::path& p) {
+    std::string bytes;
+    if (std::FILE* in = _wfopen(p.wstring().c_str(), L"rb")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
 // Runs the test in a fresh current folder, as the panel runs in the folder
 // that holds "Scenes" and "Skinz".
 class InFreshFolder : public ::testing::Test {
@@ -51,20 +68,9 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     static void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
+        WriteBytes(p, bytes);
     }
-    static std::string ReadFile(const std::filesystem::path& p) {
-        // Through the wide file functions, which let a text-mode writer of
-        // the same path finish first.
-        std::string bytes;
-        if (std::FILE* in = _wfopen(p.wstring().c_str(), L"rb")) {
-            char buffer[4096];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-                bytes.append(buffer, n);
-            std::fclose(in);
-        }
-        return bytes;
-    }
+    static std::string ReadFile(const std::filesystem::path& p) { return ReadBytes(p); }
     std::filesystem::path old_;
     std::filesystem::path dir_;
 };

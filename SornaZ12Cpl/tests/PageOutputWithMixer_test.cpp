@@ -13,6 +13,8 @@
 #include "platform/ui/framework/property_sheet.h"
 #include "platform/ui/framework/win_app.h"
 #include "platform/ui/gdi/png_writer.h"
+#include "skin-kit/CoolColors.h"
+#include "skin-kit/CoolYPropertySheet.h"
 
 #include <cstdlib>
 
@@ -138,6 +140,25 @@ TEST_F(OutputWithMixerTest, LoadingAnEditedSceneWritesOutputsRoutingMixerAndMono
     EXPECT_EQ(panel.service.Writes(), expected) << "no clock and no rate";
 }
 
+TEST_F(OutputWithMixerTest, TheHiddenColorsCommandOpensTheColourDialogForTheSheet) {
+    Open();
+    std::wstring title;
+    bool otherWindow = false;
+    Script script({[&] {
+        HWND dialog = ::GetActiveWindow();
+        otherWindow = dialog != nullptr && dialog != sheet.m_hWnd;
+        title = TextOf(dialog);
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }});
+    script.Run([&] {
+        ::SendMessageW(output.m_hWnd, WM_COMMAND, MAKEWPARAM(Page::IDC_COLORS, BN_CLICKED), 0);
+    });
+    EXPECT_FALSE(script.Overran());
+    EXPECT_TRUE(otherWindow) << "a modal dialog was open";
+    EXPECT_FALSE(title.empty());
+    EXPECT_TRUE(panel.service.calls.empty());
+}
+
 // Pictures of the page and the scenes dialog for a person to look at.
 TEST_F(OutputWithMixerTest, Snapshot) {
     const char* folder = std::getenv("ZK3X_PANEL_PICTURES");
@@ -154,14 +175,28 @@ TEST_F(OutputWithMixerTest, Snapshot) {
     for (const char* name : {"Live.sce", "Rehearsal.sce", "Studio A.sce"})
         WriteFile(std::filesystem::path("Scenes") / name,
                   zk3x::base::ToUtf8(scene::FormatScene(PanelSettings{})));
-    Open();
+    // In the kit's sheet with the panel's colours, as the panel shows it.
+    CCoolYPropertySheet skinned(L"ZK32 CONTROL PANEL");
+    skinned.SetColor(COOL_BACK, 0x413938);
+    skinned.SetColor(COOL_TEXT, 0xFFFFFF);
+    skinned.SetColor(COOL_LUM, 0x8E6F33);
+    skinned.SetColor(COOL_PEAK_HIGH, 0xFFC42F);
+    skinned.SetColor(COOL_PEAK_LOW, 0x000000);
+    skinned.SetRenderMode(RM_DEFAULT);
+    output.SetMixerPage(&mixer);
+    skinned.AddPage(&mixer);
+    skinned.AddPage(&output);
+    ASSERT_TRUE(skinned.Create());
+    skinned.SetActivePage(1);
+    skinned.ShowWindow(SW_SHOW);
+    Pump();
     POINT at = CentreOf(output.Fader(0).m_hWnd);
     ui::MouseMove(at);
     Pump();
     ++at.y;
     ui::MouseMove(at);
     Pump();
-    const auto page = ui::WindowPicture(sheet.m_hWnd);
+    const auto page = ui::WindowPicture(skinned.m_hWnd);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "zk32cp-output.png", *page));
 
@@ -180,6 +215,7 @@ TEST_F(OutputWithMixerTest, Snapshot) {
                        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                    }});
     script.Run([&] { output.OnScenesClicked(); });
+    skinned.DestroyWindow();
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "SornaZ12Cpl/SornaZ12CplApp.h"
 #include "SornaZ12Cpl/SornaZ12PropSheet.h"
 #include "SornaZ12Cpl/tests/RecordingServiceClient.h"
+#include "platform/automation/dispatch_error.h"
 #include "platform/base/clock.h"
 #include "platform/ui/controls/menu.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/dialogs/message_box.h"
+#include "platform/ui/framework/exceptions.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/window/timer.h"
 #include "platform/window/window.h"
@@ -73,6 +75,93 @@ private:
     UINT_PTR timer = 0;
 };
 
+// The recording fake whose calls of one member fail as a server's would.
+class FailingService final : public ServiceClient {
+public:
+    FailingService(RecordingServiceClient& inner, std::string member)
+        : inner(inner), member(std::move(member)) {}
+    bool IsConnected() const override { return inner.IsConnected(); }
+    std::uint32_t SetNotificationHandle(std::uint32_t w) override {
+        return Check("SetNotificationHandle"), inner.SetNotificationHandle(w);
+    }
+    std::uint32_t GetNumDevices() override { return Check("GetNumDevices"), inner.GetNumDevices(); }
+    std::uint32_t GetHandle(std::uint32_t i) override {
+        return Check("GetHandle"), inner.GetHandle(i);
+    }
+    std::uint32_t GetFamilyID(std::uint32_t h) override {
+        return Check("GetFamilyID"), inner.GetFamilyID(h);
+    }
+    std::uint32_t SampleRate() override { return Check("SampleRate"), inner.SampleRate(); }
+    void SetSampleRate(std::uint32_t hz) override {
+        Check("SetSampleRate"), inner.SetSampleRate(hz);
+    }
+    std::int32_t Level(std::uint32_t h, std::uint32_t l) override {
+        return Check("Level"), inner.Level(h, l);
+    }
+    void SetLevel(std::uint32_t h, std::uint32_t l, std::int32_t d) override {
+        Check("SetLevel"), inner.SetLevel(h, l, d);
+    }
+    std::int8_t Mute(std::uint32_t h, std::uint32_t l) override {
+        return Check("Mute"), inner.Mute(h, l);
+    }
+    void SetMute(std::uint32_t h, std::uint32_t l, std::int8_t s) override {
+        Check("SetMute"), inner.SetMute(h, l, s);
+    }
+    std::uint32_t SourceForOutXX(std::uint32_t h, std::uint32_t d) override {
+        return Check("SourceForOutXX"), inner.SourceForOutXX(h, d);
+    }
+    void SetSourceForOutXX(std::uint32_t h, std::uint32_t d, std::uint32_t s) override {
+        Check("SetSourceForOutXX"), inner.SetSourceForOutXX(h, d, s);
+    }
+    std::uint32_t ClockSource(std::uint32_t h) override {
+        return Check("ClockSource"), inner.ClockSource(h);
+    }
+    void SetClockSource(std::uint32_t h, std::uint32_t s) override {
+        Check("SetClockSource"), inner.SetClockSource(h, s);
+    }
+    std::uint32_t GetFWVersion(std::uint32_t h) override {
+        return Check("GetFWVersion"), inner.GetFWVersion(h);
+    }
+    std::int8_t GetStreamstate(std::uint32_t h) override {
+        return Check("GetStreamstate"), inner.GetStreamstate(h);
+    }
+    std::uint32_t ForceSampleRate(std::uint32_t hz) override {
+        return Check("ForceSampleRate"), inner.ForceSampleRate(hz);
+    }
+    void StoreMixerSettings(std::uint32_t h) override {
+        Check("StoreMixerSettings"), inner.StoreMixerSettings(h);
+    }
+    std::int8_t GetSyncState(std::uint32_t h) override {
+        return Check("GetSyncState"), inner.GetSyncState(h);
+    }
+    std::uint32_t SR12AnalogMono(std::uint32_t h) override {
+        return Check("SR12AnalogMono"), inner.SR12AnalogMono(h);
+    }
+    void SetSR12AnalogMono(std::uint32_t h, std::uint32_t s) override {
+        Check("SetSR12AnalogMono"), inner.SetSR12AnalogMono(h, s);
+    }
+
+    bool failing = false;
+
+private:
+    void Check(const char* name) const {
+        if (failing && member == name)
+            throw zk3x::automation::DispatchError(zk3x::automation::status::kDisconnected, "",
+                                                  "the server went away");
+    }
+    RecordingServiceClient& inner;
+    std::string member;
+};
+
+struct Reported {
+    std::wstring text;
+    UINT type;
+};
+std::vector<Reported> g_reported;
+void Report(const std::wstring& text, UINT type) {
+    g_reported.push_back({text, type});
+}
+
 class SheetTest : public ::testing::Test {
 protected:
     SheetTest() {
@@ -91,8 +180,9 @@ protected:
 
     // Opens the sheet as the program does, but modeless, so the test runs its
     // messages.
-    void Open() {
-        sheet = std::make_unique<CSornaZ12PropSheet>(app, fake);
+    void Open() { Open(fake); }
+    void Open(ServiceClient& service) {
+        sheet = std::make_unique<CSornaZ12PropSheet>(app, service);
         ASSERT_TRUE(sheet->Create(nullptr));
         ui::PumpMessages();
     }
@@ -193,7 +283,18 @@ TEST_F(SheetTest, StartSelectsTheDeviceBeforeThePagesAndRegistersTheWindowOnce) 
     EXPECT_EQ(TextOf(Sheet()), L"ZK32 CONTROL PANEL");
     HWND tabs = ::GetDlgItem(Sheet(), AFX_IDC_TAB_CONTROL);
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    ASSERT_EQ(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    // The templates' captions, in the order mixer, output, About.
+    const wchar_t* captions[] = {L"Digital Mixer", L"Output && Settings", L"About"};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t text[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        ::SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+        EXPECT_STREQ(text, captions[i]) << i;
+    }
     EXPECT_EQ(sheet->GetActivePage(), &sheet->MixerPage());
     EXPECT_NE(sheet->OutputPage().m_hWnd, nullptr) << "both pages are made at start";
     for (int id : {IDOK, IDCANCEL, IDHELP, ID_APPLY_NOW})
@@ -319,6 +420,29 @@ TEST_F(SheetTest, ALevelRefreshReadsTheOutputLinesOnly) {
     EXPECT_TRUE(fake.calls.empty());
 }
 
+TEST_F(SheetTest, ACallTheServerFailsEndsTheTickWithOneStopBoxAndThePanelGoesOn) {
+    FailingService failing(fake, "GetNumDevices");
+    Open(failing);
+    g_reported.clear();
+    zk3x::framework::SetExceptionReporter(&Report);
+    failing.failing = true;
+    Notify(ServiceEvent::StreamFormat, 1, 0);
+    Tick();
+    Tick();
+    zk3x::framework::SetExceptionReporter(nullptr);
+    ASSERT_EQ(g_reported.size(), 1u) << "once, not at every tick";
+    EXPECT_EQ(g_reported[0].type & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_NE(g_reported[0].text.find(L"the server went away"), std::wstring::npos);
+    EXPECT_EQ(sheet->FullRefreshPending, 0u);
+    EXPECT_TRUE(::IsWindowVisible(Sheet()));
+    // The panel still answers, and refreshes again once the server does.
+    failing.failing = false;
+    fake.Clear();
+    Notify(ServiceEvent::StreamFormat, 1, 0);
+    Tick();
+    EXPECT_FALSE(fake.calls.empty());
+}
+
 // ---- Appearance and what is stored ----
 
 TEST_F(SheetTest, TheStartColoursComeWithTheirShadesWhateverModeIsStored) {
@@ -400,6 +524,10 @@ TEST_F(SheetTest, EnterAndEscapeCloseNothingAndMinimiseOnlyHides) {
     EXPECT_TRUE(::IsWindowVisible(Sheet()));
     EXPECT_FALSE(QuitPosted());
 
+    // The output page showing.
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ui::PumpMessages();
+    const int shownIndex = sheet->GetActiveIndex();
     ::SendMessageW(Sheet(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ui::PumpMessages();
     EXPECT_FALSE(::IsWindowVisible(Sheet()));
@@ -409,7 +537,9 @@ TEST_F(SheetTest, EnterAndEscapeCloseNothingAndMinimiseOnlyHides) {
     ::PostMessageW(Sheet(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ui::PumpMessages();
     EXPECT_TRUE(::IsWindowVisible(Sheet()));
-    EXPECT_EQ(sheet->GetActivePage(), &sheet->MixerPage());
+    EXPECT_EQ(sheet->GetActiveIndex(), shownIndex);
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->OutputPage());
+    EXPECT_TRUE(::IsWindowVisible(sheet->OutputPage().m_hWnd));
     EXPECT_FALSE(QuitPosted());
 }
 

@@ -84,6 +84,25 @@ TEST_F(PanelProgramTest, TheServerEndingEndsThePanelWithoutStoringAnything) {
     EXPECT_TRUE(StoredSettings(scratch_).empty());
 }
 
+TEST_F(PanelProgramTest, APanelStartsTheServerItNeedsWhichEndsAfterIt) {
+    const fs::path socket = scratch_.Root() / "XDG_RUNTIME_DIR" / "zk3x" /
+                            "{C573B3CB-731E-49ED-9A6B-C0B20746E078}.sock";
+    ASSERT_FALSE(fs::exists(socket));
+    Process panel;
+    ASSERT_TRUE(StartPanel(panel, "panel"));
+    HWND sheet = WindowOf(panel.Pid(), kTitle, 30s);
+    ASSERT_NE(sheet, nullptr) << ReadFile(scratch_.Output("panel"));
+    // The sheet came after the server had its unit: the panel chose it.
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadFile(Trace()).find("SetNotificationHandle") != std::string::npos; }));
+    EXPECT_NE(ReadFile(Trace()).find("GetFamilyID call 1 = 8"), std::string::npos)
+        << ReadFile(Trace());
+    EXPECT_TRUE(fs::exists(socket));
+    ::PostMessageW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(panel.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(socket); })) << "the server ends after the panel";
+}
+
 TEST_F(PanelProgramTest, WithoutAServerOneBoxThenASheetThatClosesNormally) {
     // A copy away from the build's server, in folders where none is
     // registered: the creation fails.

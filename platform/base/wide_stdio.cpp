@@ -213,28 +213,30 @@ bool ParseMode(std::wstring_view mode, OpenMode& out) {
 
 // ---- formats ----
 
-// Switches the calling thread to the C numeric conventions while it lives,
-// keeping the character set of the locale in force.
-class CNumericScope {
+// Switches the calling thread, while it lives, to one locale for every
+// formatting: C numbers (a decimal point) and UTF-8 narrow text, the
+// character set of this platform's 8-bit interfaces. Made once and kept for
+// the life of the process.
+class FormattingLocaleScope {
 public:
-    CNumericScope() {
-        const locale_t current = ::duplocale(LC_GLOBAL_LOCALE);
-        if (current != static_cast<locale_t>(0))
-            locale_ = ::newlocale(LC_NUMERIC_MASK, "C", current);
-        if (locale_ != static_cast<locale_t>(0))
-            previous_ = ::uselocale(locale_);
+    FormattingLocaleScope() {
+        static const locale_t formatting = [] {
+            locale_t made = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+            return made != static_cast<locale_t>(0)
+                       ? made
+                       : ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        }();
+        if (formatting != static_cast<locale_t>(0))
+            previous_ = ::uselocale(formatting);
     }
-    ~CNumericScope() {
-        if (locale_ != static_cast<locale_t>(0)) {
+    ~FormattingLocaleScope() {
+        if (previous_ != static_cast<locale_t>(0))
             ::uselocale(previous_);
-            ::freelocale(locale_);
-        }
     }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
+    FormattingLocaleScope(const FormattingLocaleScope&) = delete;
+    FormattingLocaleScope& operator=(const FormattingLocaleScope&) = delete;
 
 private:
-    locale_t locale_ = static_cast<locale_t>(0);
     locale_t previous_ = static_cast<locale_t>(0);
 };
 
@@ -322,7 +324,7 @@ std::wstring FormatWide(const wchar_t* format, va_list args) {
     if (format == nullptr)
         return {};
     const std::wstring translated = ToCLibraryPrintfFormat(format);
-    CNumericScope numbers;
+    FormattingLocaleScope numbers;
     std::vector<wchar_t> buffer(256);
     for (;;) {
         va_list copy;

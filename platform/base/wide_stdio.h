@@ -13,7 +13,7 @@
 //
 // The formatting functions read a format the way wide Windows functions do:
 // %s and %c take a wide string and character, %S and %C (and %hs, %hc)
-// narrow ones, %ls, %lc, %ws, %wc wide ones; %I64d is 64 bits, %Id the size
+// narrow (UTF-8) ones, %ls, %lc, %ws, %wc wide ones; %I64d is 64 bits, %Id the size
 // of a pointer. The C library's own wide functions (swprintf, fwprintf,
 // swscanf) read %s as a narrow string instead, so these have names of their
 // own; glibc's are untouched. Numbers are read and written the same in every

@@ -453,6 +453,62 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE da
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
     return s::QueryValue<Wide>(key, name, type, data, size);
 }
+namespace {
+
+template <typename Char>
+LSTATUS QueryDefaultText(HKEY key, const Char* subKey, Char* data, LONG* size) {
+    HKEY opened = key;
+    const bool hasSubKey = subKey != nullptr && subKey[0] != 0;
+    if (hasSubKey) {
+        LSTATUS status;
+        if constexpr (sizeof(Char) == 1)
+            status = RegOpenKeyExA(key, subKey, 0, KEY_QUERY_VALUE, &opened);
+        else
+            status = RegOpenKeyExW(key, subKey, 0, KEY_QUERY_VALUE, &opened);
+        if (status != ERROR_SUCCESS)
+            return status;
+    }
+    DWORD type = 0;
+    DWORD bytes = data != nullptr && size != nullptr && *size > 0 ? static_cast<DWORD>(*size) : 0;
+    LSTATUS status;
+    if constexpr (sizeof(Char) == 1)
+        status = RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(data),
+                                  &bytes);
+    else
+        status = RegQueryValueExW(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(data),
+                                  &bytes);
+    if (hasSubKey)
+        RegCloseKey(opened);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        // Never set: the empty string.
+        if (size != nullptr) {
+            if (data != nullptr && *size < static_cast<LONG>(sizeof(Char))) {
+                *size = sizeof(Char);
+                return ERROR_MORE_DATA;
+            }
+            *size = sizeof(Char);
+        }
+        if (data != nullptr)
+            data[0] = 0;
+        return ERROR_SUCCESS;
+    }
+    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
+        return status;
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return ERROR_INVALID_DATA;
+    if (size != nullptr)
+        *size = static_cast<LONG>(bytes);
+    return status;
+}
+
+} // namespace
+
+LSTATUS RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LONG* size) {
+    return QueryDefaultText(key, subKey, data, size);
+}
+LSTATUS RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, LONG* size) {
+    return QueryDefaultText(key, subKey, data, size);
+}
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
     return s::DeleteValue<Narrow>(key, name);
 }

@@ -86,6 +86,13 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, 
                          LPDWORD size);
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD size);
+// The old form: the default (unnamed) value of `subKey` (null or empty: the
+// key itself) as a string. `size` is in bytes, the terminator included; null
+// `data` asks for the size. A key whose default value was never set reads
+// as the empty string; a default value that is not a string gives
+// ERROR_INVALID_DATA.
+LSTATUS RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LONG* size);
+LSTATUS RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, LONG* size);
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR name);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some).

@@ -130,7 +130,7 @@ BOOL CCoolColorDialog::OnInitDialog() {
     HFONT font = GetFont();
     if (font == nullptr)
         font = NormalFont();
-    auto place = [&](CWnd& control, int x, int y, int cx, int cy) {
+    auto place = [&](int x, int y, int cx, int cy) {
         return RECT{x + dx, y + dy, x + dx + cx, y + dy + cy};
     };
     auto button = [&](CCoolButton& control, UINT id, const wchar_t* text, DWORD style, RECT rect,
@@ -141,39 +141,40 @@ BOOL CCoolColorDialog::OnInitDialog() {
     constexpr DWORD kGroup = 0x307;
     constexpr DWORD kPush = 0x300;
     constexpr DWORD kPushLikeCheck = 0x1303;
-    button(m_grpSettings, IDC_SETTINGS_GROUP, L"Color Settings", kGroup,
-           place(m_grpSettings, 10, 10, 200, 260), WS_EX_STATICEDGE);
-    m_cmbPresets.CreateEx(0, WC_COMBOBOX, L"", kChildStyle | 0x200303,
-                          place(m_cmbPresets, 18, 34, 184, 200), this, IDC_PRESETS);
+    button(m_grpSettings, IDC_SETTINGS_GROUP, L"Color Settings", kGroup, place(10, 10, 200, 260),
+           WS_EX_STATICEDGE);
+    m_cmbPresets.CreateEx(0, WC_COMBOBOX, L"", kChildStyle | 0x200303, place(18, 34, 184, 200),
+                          this, IDC_PRESETS);
     m_cmbPresets.SetFont(font, FALSE);
-    button(m_btnSave, IDC_SAVE, L"Save", kPush, place(m_btnSave, 18, 62, 90, 20));
-    button(m_btnOrganize, IDC_ORGANIZE, L"Organize", kPush, place(m_btnOrganize, 112, 62, 90, 20));
+    button(m_btnSave, IDC_SAVE, L"Save", kPush, place(18, 62, 90, 20));
+    button(m_btnOrganize, IDC_ORGANIZE, L"Organize", kPush, place(112, 62, 90, 20));
     static constexpr const wchar_t* kLabels[5] = {L"Background", L"Text", L"Static controls",
                                                   L"Peakmeter high", L"Peakmeter low"};
     for (int i = 0; i < 5; ++i)
         button(m_btnColors[static_cast<std::size_t>(i)], IDC_BACKGROUND + static_cast<UINT>(i),
-               kLabels[i], BS_LEFT, place(m_btnColors[0], 18, 98 + 28 * i, 184, 20));
+               kLabels[i], BS_LEFT, place(18, 98 + 28 * i, 184, 20));
     button(m_chkReflections, IDC_REFLECTIONS, L"Reflections off", kPushLikeCheck,
-           place(m_chkReflections, 18, 238, 184, 20));
-    button(m_grpDemo, IDC_DEMO_GROUP, L"Demo Controls", kGroup, place(m_grpDemo, 218, 10, 150, 148),
+           place(18, 238, 184, 20));
+    button(m_grpDemo, IDC_DEMO_GROUP, L"Demo Controls", kGroup, place(218, 10, 150, 148),
            WS_EX_STATICEDGE);
-    button(m_btnDemo, IDC_DEMO_BUTTON, L"Demo Button", kPush, place(m_btnDemo, 226, 34, 134, 20));
-    button(m_chkDemo, IDC_DEMO_CHECK, L"Demo Checkbox", kPushLikeCheck,
-           place(m_chkDemo, 226, 62, 134, 20));
+    button(m_btnDemo, IDC_DEMO_BUTTON, L"Demo Button", kPush, place(226, 34, 134, 20));
+    button(m_chkDemo, IDC_DEMO_CHECK, L"Demo Checkbox", kPushLikeCheck, place(226, 62, 134, 20));
     m_chkDemo.SetCheck(BST_CHECKED);
     m_stDemo.CreateEx(0, WC_STATIC, L"Demo Static", kChildStyle | SS_CENTER,
-                      place(m_stDemo, 226, 90, 134, 20), this, IDC_DEMO_STATIC);
+                      place(226, 90, 134, 20), this, IDC_DEMO_STATIC);
     m_stDemo.SetFont(font, FALSE);
     m_sldDemo.CreateEx(0, TRACKBAR_CLASS, L"Demo Slider", kChildStyle | 0x21,
-                       place(m_sldDemo, 226, 118, 134, 30), this, IDC_DEMO_SLIDER);
+                       place(226, 118, 134, 30), this, IDC_DEMO_SLIDER);
     m_sldDemo.SetFont(font, FALSE);
     m_sldDemo.SetRange(0, 100);
     m_sldDemo.SetPos(60);
 
-    const RECT cancel = place(m_btnCancel, 226, 222, 134, 20);
-    const RECT ok = place(m_btnOK, 226, 250, 134, 20);
+    const RECT cancel = place(226, 222, 134, 20);
+    const RECT ok = place(226, 250, 134, 20);
     m_btnCancel.MoveWindow(cancel, FALSE);
     m_btnOK.MoveWindow(ok, FALSE);
+    m_btnCancel.SetFont(font, FALSE);
+    m_btnOK.SetFont(font, FALSE);
 
     // The client area ends 8 pixels past the demo group and the settings
     // group (and the frame's 7 in frame mode).

@@ -148,6 +148,20 @@ TEST_F(CoolYSheetTest, TheDefaultModeKeepsTheSystemFrameAndSkinsTheClientTabsAnd
     EXPECT_NE(picture, nullptr);
 }
 
+TEST_F(CoolYSheetTest, HoverTextGoesToTheMessageBarWhenTheSheetHasOne) {
+    Make(kFlatMode);
+    // Without a bar nothing is shown, and the identifier is still kept.
+    EXPECT_EQ(sheet.SendMessage(WM_SETMESSAGESTRING, 7, 0), 0);
+    CStatic bar;
+    ASSERT_TRUE(bar.Create(L"", WS_VISIBLE, RECT{0, 0, 100, 12}, &sheet, COOL_ID_MESSAGE_BAR));
+    EXPECT_EQ(sheet.GetMessageBar(), &bar);
+    EXPECT_EQ(
+        sheet.SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(L"Mutes the input")), 7);
+    EXPECT_EQ(bar.GetWindowText(), L"Mutes the input");
+    sheet.SendMessage(WM_SETMESSAGESTRING, 0, 0);
+    EXPECT_EQ(bar.GetWindowText(), L"");
+}
+
 TEST_F(CoolYSheetTest, FlatModeFillsWithTheBackColourAndImagesReplaceItUnlessMissing) {
     Make(kFlatMode);
     const RECT client = ClientOf(sheet.m_hWnd);

@@ -55,3 +55,15 @@ bool ProvideLocale(const std::string& name) {
 }
 
 } // namespace zk3x::testing
+
+#if defined(__SANITIZE_ADDRESS__)
+// The C library loses the list of folders it splits from LOCPATH in
+// setlocale and newlocale. For test programs without the drawing layer,
+// whose own list (with the same entry) takes precedence where it is linked.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+extern "C" __attribute__((weak)) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif

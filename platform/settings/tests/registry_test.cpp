@@ -73,6 +73,54 @@ TEST_F(Registry, CreateMakesParentsAndTellsWhetherTheKeyExisted) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(Registry, TheOldQueryReadsADefaultValueAsText) {
+    // A file class and its open command, as a browser registers them.
+    RegKey htm;
+    ASSERT_EQ(htm.Create(HKEY_CLASSES_ROOT, ".htm", KEY_ALL_ACCESS), kOk);
+    const std::wstring cls = L"htmlfile";
+    ASSERT_EQ(RegSetValueExW(htm.Get(), nullptr, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(cls.c_str()),
+                             static_cast<DWORD>((cls.size() + 1) * sizeof(wchar_t))),
+              kOk);
+    RegKey bare = Create("Software\\Bare");
+    ASSERT_EQ(SetDword(bare.Get(), "", 7), kOk);
+    RegKey empty = Create("Software\\Empty");
+
+    // Sizes are bytes of the platform's wide characters.
+    constexpr LONG w = sizeof(wchar_t);
+    struct Case {
+        HKEY key;
+        const wchar_t* subKey;
+        LONG capacity; // bytes; 0: ask for the size
+        LSTATUS status;
+        const wchar_t* text;
+        LONG size;
+    } cases[] = {
+        {HKEY_CLASSES_ROOT, L".htm", 260, kOk, L"htmlfile", 9 * w},
+        {HKEY_CLASSES_ROOT, L".HTM", 0, kOk, nullptr, 9 * w},
+        {HKEY_CLASSES_ROOT, L".htm", 4 * w, kMoreData, nullptr, 9 * w},
+        {htm.Get(), nullptr, 260, kOk, L"htmlfile", 9 * w},
+        {HKEY_CLASSES_ROOT, L".missing", 260, kNotFound, nullptr, 260},
+        {HKEY_CURRENT_USER, L"Software\\Empty", 260, kOk, L"", w},
+        {HKEY_CURRENT_USER, L"Software\\Bare", 260, ERROR_INVALID_DATA, nullptr, 260},
+    };
+    for (const auto& c : cases) {
+        wchar_t buffer[130] = L"unchanged";
+        LONG size = c.capacity;
+        EXPECT_EQ(RegQueryValueW(c.key, c.subKey, c.capacity ? buffer : nullptr, &size), c.status)
+            << (c.subKey ? c.subKey : L"(key)");
+        EXPECT_EQ(size, c.size) << (c.subKey ? c.subKey : L"(key)");
+        if (c.text != nullptr) {
+            EXPECT_STREQ(buffer, c.text);
+        }
+    }
+    char narrow[32] = {};
+    LONG size = sizeof narrow;
+    EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", narrow, &size), kOk);
+    EXPECT_STREQ(narrow, "htmlfile");
+    EXPECT_EQ(size, 9);
+}
+
 TEST_F(Registry, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
     RegKey key = Create("Software\\Korvel\\Settings");
     RegKey same;

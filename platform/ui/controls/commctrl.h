@@ -454,3 +454,36 @@ struct NMTTDISPINFOW {
     LPARAM lParam;
 };
 using LPNMTTDISPINFOW = NMTTDISPINFOW*;
+
+// ---- Start-up ----
+struct INITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+};
+using LPINITCOMMONCONTROLSEX = INITCOMMONCONTROLSEX*;
+
+inline constexpr DWORD ICC_LISTVIEW_CLASSES = 0x00000001;
+inline constexpr DWORD ICC_TREEVIEW_CLASSES = 0x00000002;
+inline constexpr DWORD ICC_BAR_CLASSES = 0x00000004;
+inline constexpr DWORD ICC_TAB_CLASSES = 0x00000008;
+inline constexpr DWORD ICC_UPDOWN_CLASS = 0x00000010;
+inline constexpr DWORD ICC_PROGRESS_CLASS = 0x00000020;
+inline constexpr DWORD ICC_HOTKEY_CLASS = 0x00000040;
+inline constexpr DWORD ICC_ANIMATE_CLASS = 0x00000080;
+inline constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
+inline constexpr DWORD ICC_DATE_CLASSES = 0x00000100;
+inline constexpr DWORD ICC_USEREX_CLASSES = 0x00000200;
+inline constexpr DWORD ICC_COOL_CLASSES = 0x00000400;
+inline constexpr DWORD ICC_INTERNET_CLASSES = 0x00000800;
+inline constexpr DWORD ICC_PAGESCROLLER_CLASS = 0x00001000;
+inline constexpr DWORD ICC_NATIVEFNTCTL_CLASS = 0x00002000;
+inline constexpr DWORD ICC_STANDARD_CLASSES = 0x00004000;
+inline constexpr DWORD ICC_LINK_CLASS = 0x00008000;
+
+// Registers the standard controls. TRUE when every group asked for exists
+// here: the list view, the bar group's trackbar and tooltip, the tab control
+// and the standard classes. Groups that don't (tree view, up-down, progress,
+// dates, ...) make the answer FALSE; the rest is registered all the same.
+// FALSE for no record or a record of the wrong size.
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
+void InitCommonControls();

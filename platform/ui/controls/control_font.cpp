@@ -32,4 +32,12 @@ SIZE Extent(HFONT font, std::wstring_view text) {
     return size;
 }
 
+SIZE LabelExtent(HFONT font, std::wstring_view text) {
+    RECT rect{0, 0, 0, 0};
+    const MeasureDC dc(font);
+    ::DrawTextW(dc.get(), text.data(), static_cast<int>(text.size()), &rect,
+                DT_CALCRECT | DT_SINGLELINE);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
 } // namespace zk3x::controls::detail

@@ -41,5 +41,8 @@ private:
 
 TEXTMETRICW Metrics(HFONT font);
 SIZE Extent(HFONT font, std::wstring_view text);
+// A label as it shows with mnemonic prefixes: "&&" is one "&", a single "&"
+// takes no room.
+SIZE LabelExtent(HFONT font, std::wstring_view text);
 
 } // namespace zk3x::controls::detail

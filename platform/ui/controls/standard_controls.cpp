@@ -1,5 +1,7 @@
 #include "platform/ui/controls/standard_controls.h"
 
+#include "platform/ui/controls/commctrl.h"
+
 #include <mutex>
 
 namespace zk3x::controls {
@@ -38,3 +40,16 @@ void EnsureStandardControls() {
 }
 
 } // namespace zk3x::controls
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+    constexpr DWORD kAvailable =
+        ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES;
+    if (init == nullptr || init->dwSize != sizeof(INITCOMMONCONTROLSEX))
+        return FALSE;
+    zk3x::controls::EnsureStandardControls();
+    return (init->dwICC & ~kAvailable) == 0 ? TRUE : FALSE;
+}
+
+void InitCommonControls() {
+    zk3x::controls::EnsureStandardControls();
+}

@@ -83,7 +83,8 @@ int TabControl::ItemHeight() const {
 int TabControl::TabWidth(const Tab& tab) const {
     if (StyleNow() & TCS_FIXEDWIDTH)
         return fixedWidth_;
-    int width = detail::Extent(font_, tab.text).cx + 2 * padX_;
+    // Measured as drawn: the label's prefix marks take no room.
+    int width = detail::LabelExtent(font_, tab.text).cx + 2 * padX_;
     if (tab.image >= 0 && imageList_ != nullptr)
         width += 16 + padX_;
     const int minimum = minWidth_ >= 0 ? minWidth_ : 2 * padX_ + 6;

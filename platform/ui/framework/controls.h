@@ -130,6 +130,22 @@ public:
         return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(startAfter),
                                             reinterpret_cast<LPARAM>(text)));
     }
+    int DeleteString(int index) {
+        return static_cast<int>(SendMessage(CB_DELETESTRING, static_cast<WPARAM>(index)));
+    }
+    // The whole text, letter case not counting; CB_ERR when nothing matches.
+    int FindStringExact(int startAfter, const wchar_t* text) const {
+        return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(startAfter),
+                                            reinterpret_cast<LPARAM>(text)));
+    }
+    int GetLBTextLen(int index) const {
+        return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index)));
+    }
+    void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(show)); }
+    BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
+    int SetDroppedWidth(UINT width) {
+        return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width));
+    }
     std::wstring GetLBText(int index) const;
 };
 
@@ -290,6 +306,24 @@ public:
                                              reinterpret_cast<LPARAM>(rect)));
     }
     int InsertItem(int index, const wchar_t* text);
+    BOOL SetItem(int index, TCITEMW* item) {
+        return static_cast<BOOL>(
+            SendMessage(TCM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL DeleteItem(int index) {
+        return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(index)));
+    }
+    BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS)); }
+    // The tab at info->pt (client coordinates), or -1; info->flags says where.
+    int HitTest(TCHITTESTINFO* info) const {
+        return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
+    }
+    int GetRowCount() const { return static_cast<int>(SendMessage(TCM_GETROWCOUNT)); }
+    CSize SetItemSize(CSize size) {
+        const LRESULT before = SendMessage(TCM_SETITEMSIZE, 0, MAKELPARAM(size.cx, size.cy));
+        return CSize(LOWORD(before), HIWORD(before));
+    }
+    void SetPadding(CSize size) { SendMessage(TCM_SETPADDING, 0, MAKELPARAM(size.cx, size.cy)); }
     int SetMinTabWidth(int width) {
         return static_cast<int>(SendMessage(TCM_SETMINTABWIDTH, 0, width));
     }

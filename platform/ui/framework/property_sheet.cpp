@@ -235,8 +235,16 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* page) {
     return SetActivePage(GetPageIndex(page));
 }
 
-CWnd* CPropertySheet::GetTabControl() const {
-    return m_hWnd ? CWnd::FromHandle(::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL)) : nullptr;
+CTabCtrl* CPropertySheet::GetTabControl() const {
+    HWND tab = m_hWnd ? ::GetDlgItem(m_hWnd, AFX_IDC_TAB_CONTROL) : nullptr;
+    if (tab == nullptr)
+        return nullptr;
+    if (auto* own = dynamic_cast<CTabCtrl*>(CWnd::FromHandlePermanent(tab)))
+        return own;
+    // Not attached: the wrapper only names the window, so a strip that
+    // subclasses the control later is not in its way.
+    tabWrapper_.m_hWnd = tab;
+    return &tabWrapper_;
 }
 
 void CPropertySheet::SetTitle(const wchar_t* title) {

@@ -12,6 +12,7 @@
 // and the rest, before any DefWindowProc override of the page sees them.
 #pragma once
 
+#include "platform/ui/framework/controls.h"
 #include "platform/ui/framework/dialog.h"
 
 #include <string>
@@ -128,7 +129,10 @@ public:
     // FALSE when the active page refuses to be left or the page can't be made.
     BOOL SetActivePage(int index);
     BOOL SetActivePage(CPropertyPage* page);
-    CWnd* GetTabControl() const;
+    // The sheet's tab control: the object that took it over (a skinned strip)
+    // when it is a CTabCtrl, else a wrapper of the sheet's that does not own
+    // the window. Null before the window exists.
+    CTabCtrl* GetTabControl() const;
     void SetTitle(const wchar_t* title);
     void SetWizardMode() { m_dwFlags |= PSH_WIZARD; }
     BOOL IsWizard() const { return (m_dwFlags & PSH_WIZARD) != 0; }
@@ -164,6 +168,7 @@ private:
     static INT_PTR SheetProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     std::vector<CPropertyPage*> pages_;
+    mutable CTabCtrl tabWrapper_;
     int active_ = -1;
     int startPage_ = 0;
     bool modal_ = false;

@@ -39,6 +39,12 @@ bool IsCtlColor(UINT message) {
 
 } // namespace
 
+// After the window map, so that they go before it at the end of the process.
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
+
 BOOL CCmdTarget::OnCmdMsg(UINT, int) {
     return FALSE;
 }
@@ -78,6 +84,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
         slot->m_hWnd = hwnd;
     }
     return slot.get();
+}
+
+CWnd* CWnd::GetDesktopWindow() {
+    return FromHandle(::GetDesktopWindow());
 }
 
 void CWnd::DeleteTempMap() {
@@ -345,10 +355,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_VSCROLL:
         OnVScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
         break;
-    case WM_COPYDATA:
-        r = OnCopyData(FromHandle(reinterpret_cast<HWND>(wParam)),
+    case WM_COPYDATA: {
+        HWND sender = reinterpret_cast<HWND>(wParam);
+        r = OnCopyData(::IsWindow(sender) ? FromHandle(sender) : nullptr,
                        reinterpret_cast<COPYDATASTRUCT*>(lParam));
         break;
+    }
     case WM_QUERYDRAGICON:
         r = reinterpret_cast<LRESULT>(OnQueryDragIcon());
         break;

@@ -63,6 +63,13 @@ public:
 
     HWND m_hWnd = nullptr;
     HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // The places of SetWindowPos's insertAfter: top, bottom, above every
+    // window that is not topmost (topmost) and back among them (no topmost).
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
     operator HWND() const { return m_hWnd; }
 
     // The framework object attached to a window, or null.
@@ -70,6 +77,8 @@ public:
     // Also for windows without one: a plain CWnd is attached for the time
     // the window lives (it is freed once the window is gone). Null for null.
     static CWnd* FromHandle(HWND hwnd);
+    // The desktop (the whole screen), as a temporary object.
+    static CWnd* GetDesktopWindow();
     // Frees the plain objects of windows that are gone (the framework does
     // this when it is idle).
     static void DeleteTempMap();
@@ -166,6 +175,9 @@ public:
     virtual void OnHScroll(UINT code, UINT position, CWnd* scrollBar);
     virtual void OnVScroll(UINT code, UINT position, CWnd* scrollBar);
     virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+    // `wnd` is the sending window named by wParam, or null when wParam names
+    // no window (senders such as the service put a code there: it is
+    // GetCurrentMessage()->wParam). The result goes back to the sender.
     virtual BOOL OnCopyData(CWnd* wnd, COPYDATASTRUCT* data);
     virtual HCURSOR OnQueryDragIcon();
     virtual void OnDrawItem(int id, void* drawItem);
@@ -273,6 +285,8 @@ protected:
     UINT m_nFlags = 0;
 
 private:
+    explicit CWnd(HWND place) : m_hWnd(place) {}
+
     int modalStateDepth_ = 0;
     bool modalStateReenable_ = false;
 

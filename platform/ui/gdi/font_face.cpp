@@ -326,9 +326,11 @@ std::shared_ptr<FontFace> FontFace::For(const LOGFONTW& lf) {
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig leaks a little while parsing its configuration, once per
 // process; that is not ours to fix, and it would fail every sanitizer run of
-// a program that draws text.
+// a program that draws text. The C library loses the list of folders it
+// splits from LOCPATH (which the tests set for the locales they make) in
+// setlocale and newlocale.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:__argz_add_sep\n";
 }
 // The programs' tests read their standard error; the list of suppressions
 // used would be its only line.

@@ -283,6 +283,10 @@ HICON CopyIcon(HICON icon) {
     return InsertIcon(copy);
 }
 
+HCURSOR CopyCursor(HCURSOR cursor) {
+    return CopyIcon(cursor);
+}
+
 BOOL DestroyIcon(HICON icon) {
     auto i = LookupAs<IconObject>(icon);
     if (!i) {

@@ -159,6 +159,9 @@ UINT RealizePalette(HDC hdc);
 HICON CreateIconIndirect(PICONINFO info);
 BOOL GetIconInfo(HICON icon, PICONINFO info);
 HICON CopyIcon(HICON icon);
+// A cursor of the caller's own (hot spot and pictures copied), to destroy
+// with DestroyCursor; the original may be a shared one.
+HCURSOR CopyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
 HICON LoadIconW(HINSTANCE module, LPCWSTR name);

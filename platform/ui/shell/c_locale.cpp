@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cctype>
 #include <cwctype>
+#include <map>
 #include <mutex>
+#include <thread>
 
 namespace zk3x::shell {
 
@@ -58,9 +60,20 @@ std::wstring WindowsName(const LanguageInfo& row) {
     return base::FromUtf8(text);
 }
 
-thread_local std::wstring t_result;
-std::mutex g_lock;
-std::wstring g_current = L"C";
+// The state lives until the process has ended and is made on first use: the
+// control panel's localiser sets and restores the locale from its part of a
+// global object, during static initialisation and destruction.
+struct LocaleState {
+    std::mutex lock;
+    std::wstring current = L"C";
+    // Each thread's last answer, valid until its next call.
+    std::map<std::thread::id, std::wstring> results;
+};
+
+LocaleState& State() {
+    static auto* state = new LocaleState;
+    return *state;
+}
 
 } // namespace
 
@@ -92,20 +105,23 @@ std::vector<std::string> PosixLocaleCandidates(std::wstring_view windowsName) {
 using namespace zk3x::shell;
 
 wchar_t* _wsetlocale(int category, const wchar_t* locale) {
-    std::lock_guard guard(g_lock);
+    LocaleState& state = State();
+    std::lock_guard guard(state.lock);
+    std::wstring& current = state.current;
+    std::wstring& result = state.results[std::this_thread::get_id()];
     if (locale == nullptr) {
-        t_result = g_current;
-        return t_result.data();
+        result = current;
+        return result.data();
     }
     const std::wstring_view requested(locale);
     if (requested.empty()) {
         const char* set = std::setlocale(category, "");
         if (set == nullptr)
             set = std::setlocale(category, "C");
-        g_current = zk3x::base::FromUtf8(set != nullptr ? set : "C");
+        current = zk3x::base::FromUtf8(set != nullptr ? set : "C");
         g_codePage = 0;
-        t_result = g_current;
-        return t_result.data();
+        result = current;
+        return result.data();
     }
     const auto candidates = PosixLocaleCandidates(requested);
     if (candidates.empty())
@@ -122,16 +138,16 @@ wchar_t* _wsetlocale(int category, const wchar_t* locale) {
 
     const std::string name = zk3x::base::ToUtf8(requested);
     if (LooksPosix(name)) {
-        g_current = std::wstring(requested);
+        current = std::wstring(requested);
         g_codePage = 0;
     } else {
         const auto parts = Split(name);
         const LanguageInfo* row = FindLanguageByName(parts.language, parts.country);
-        g_current = WindowsName(*row);
+        current = WindowsName(*row);
         g_codePage = row->ansiCodePage;
     }
-    t_result = g_current;
-    return t_result.data();
+    result = current;
+    return result.data();
 }
 
 int isleadbyte(int c) {

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/commctrl.h"
 #include "platform/ui/controls/tab_control.h"
 #include "platform/ui/controls/tests/item_test_support.h"
+#include "platform/ui/gdi/wingdi.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -66,6 +67,56 @@ TEST(TabControl, HitTestFindsTheTabUnderAPoint) {
               std::max<LONG>(90, r0.right - r0.left));
     EXPECT_EQ(ItemRect(tab, 1).right - ItemRect(tab, 1).left,
               std::max<LONG>(90, r1.right - r1.left));
+}
+
+// The columns of a tab that hold text (anything darker than the face), in
+// the tab control's client coordinates.
+std::pair<int, int> InkColumns(HWND tab, const RECT& item) {
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    RECT client{};
+    ::GetClientRect(tab, &client);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::SendMessageW(tab, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    int first = -1, last = -1;
+    for (int x = item.left + 3; x < item.right - 3; ++x)
+        for (int y = item.top + 3; y < item.bottom - 2; ++y)
+            if (GetRValue(::GetPixel(memory, x, y)) < 100) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return {first, last};
+}
+
+TEST(TabControl, ADoubledAmpersandShowsAsOneAndTheTabFitsWhatShows) {
+    ItemParent parent;
+    HWND tab = parent.Child(WC_TABCONTROLW, 0, kTabId, 0, 0, 380, 60);
+    AddTabs(tab, {L"Output && Settings", L"About"});
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(tab, WM_GETFONT, 0, 0));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ previous =
+        ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE shown{}, about{};
+    ::GetTextExtentPoint32W(dc, L"Output & Settings", 17, &shown);
+    ::GetTextExtentPoint32W(dc, L"About", 5, &about);
+    ::SelectObject(dc, previous);
+    ::DeleteDC(dc);
+    const RECT first = ItemRect(tab, 0);
+    const RECT second = ItemRect(tab, 1);
+    // Both tabs have the same padding around what they show.
+    EXPECT_EQ((first.right - first.left) - shown.cx, (second.right - second.left) - about.cx);
+    // The text drawn is "Output & Settings", centred in its tab.
+    const auto [left, right] = InkColumns(tab, first);
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(right - left + 1, shown.cx, 2);
+    EXPECT_NEAR(left - first.left, first.right - 1 - right, 3);
 }
 
 TEST(TabControl, AParentThatRefusesTheChangeKeepsTheCurrentTab) {

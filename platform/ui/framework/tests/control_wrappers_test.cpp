@@ -5,9 +5,11 @@
 #include "platform/ui/framework/color_dialog.h"
 #include "platform/ui/framework/controls.h"
 #include "platform/ui/framework/menu.h"
+#include "platform/ui/framework/property_sheet.h"
 #include "platform/ui/framework/rich_edit_ctrl.h"
 #include "platform/ui/framework/tooltip_ctrl.h"
 #include "platform/ui/gdi/system_colors.h"
+#include "platform/ui/shell/dialog_template.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/window/timer.h"
 #include "tests/support/private_run.h"
@@ -34,6 +36,32 @@ protected:
     void TearDown() override { parent_.DestroyWindow(); }
     CWnd parent_;
 };
+
+TEST(CommonControls, InitialisationAnswersForTheGroupsThatExist) {
+    struct Case {
+        DWORD size;
+        DWORD groups;
+        BOOL result;
+    } cases[] = {
+        {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES,
+         TRUE},
+        {sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES, TRUE},
+        {sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES, FALSE}, // tree view, progress...
+        {sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES, FALSE},
+        {sizeof(INITCOMMONCONTROLSEX) + 4, ICC_TAB_CLASSES, FALSE},
+    };
+    for (const auto& c : cases) {
+        INITCOMMONCONTROLSEX init{c.size, c.groups};
+        EXPECT_EQ(InitCommonControlsEx(&init), c.result) << std::hex << c.groups;
+    }
+    EXPECT_FALSE(InitCommonControlsEx(nullptr));
+    for (const wchar_t* name :
+         {WC_TABCONTROL, WC_LISTVIEW, TRACKBAR_CLASS, TOOLTIPS_CLASS, RICHEDIT_CLASSW}) {
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof info;
+        EXPECT_TRUE(GetClassInfoExW(nullptr, name, &info)) << "registered";
+    }
+}
 
 TEST_F(WrapperTest, ListBoxKeepsItemDataWithItsItemAndSearchesWholeOrPrefix) {
     CListBox list;
@@ -83,6 +111,57 @@ TEST_F(WrapperTest, ListBoxKeepsItemDataWithItsItemAndSearchesWholeOrPrefix) {
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetItemDataPtr(0), nullptr);
     list.DestroyWindow();
+}
+
+TEST_F(WrapperTest, ComboBoxFindsTheWholeTextAndDeletesItems) {
+    CComboBox presets;
+    ASSERT_TRUE(presets.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS,
+                               RECT{18, 34, 202, 234}, &parent_, 21863));
+    for (const wchar_t* name : {L"- Default -", L"Green", L"Grey 1", L"Grey 2"})
+        presets.SetItemData(presets.AddString(name), 7);
+    EXPECT_EQ(presets.FindStringExact(-1, L"grey"), CB_ERR);
+    EXPECT_EQ(presets.FindString(-1, L"grey"), 2);
+    EXPECT_EQ(presets.FindStringExact(-1, L"GREY 2"), 3);
+    EXPECT_EQ(presets.GetLBTextLen(1), 5);
+    EXPECT_EQ(presets.DeleteString(0), 3);
+    EXPECT_EQ(presets.FindStringExact(-1, L"- Default -"), CB_ERR);
+    EXPECT_EQ(presets.GetItemData(0), 7u);
+    presets.DestroyWindow();
+}
+
+class COwnStrip : public CTabCtrl {};
+
+TEST_F(WrapperTest, TheSheetsTabControlIsACTabCtrlWhoeverTookItOver) {
+    zk3x::shell::DialogTemplate t;
+    t.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
+    t.title = L"Output && Settings";
+    t.pointSize = 8;
+    t.typeface = L"MS Shell Dlg";
+    t.cx = 200;
+    t.cy = 100;
+    const auto binary = zk3x::shell::EncodeDialogTemplate(t);
+    CPropertyPage page;
+    page.m_lpDialogTemplate = reinterpret_cast<const DLGTEMPLATE*>(binary.data());
+    CPropertySheet sheet(L"Sheet");
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create());
+    CTabCtrl* tab = sheet.GetTabControl();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetDlgCtrlID(), AFX_IDC_TAB_CONTROL);
+    EXPECT_EQ(CWnd::FromHandlePermanent(tab->m_hWnd), nullptr) << "the wrapper takes nothing over";
+    tab->SetMinTabWidth(300);
+    RECT item{};
+    ASSERT_TRUE(tab->GetItemRect(0, &item));
+    EXPECT_GE(item.right - item.left, 300);
+    TCHITTESTINFO hit{{(item.left + item.right) / 2, (item.top + item.bottom) / 2}, 0};
+    EXPECT_EQ(tab->HitTest(&hit), 0);
+    EXPECT_EQ(tab->GetRowCount(), 1);
+
+    COwnStrip strip;
+    ASSERT_TRUE(strip.SubclassWindow(tab->m_hWnd));
+    EXPECT_EQ(sheet.GetTabControl(), &strip);
+    strip.UnsubclassWindow();
+    sheet.DestroyWindow();
 }
 
 TEST_F(WrapperTest, MultipleSelectionListBoxReportsEverySelectedItem) {

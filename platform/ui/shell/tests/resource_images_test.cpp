@@ -1,5 +1,6 @@
 // The drawing layer's loaders reach the compiled icons, cursors and bitmaps,
 // and the help program's stand-in gives the system's hand cursor.
+#include "platform/base/environment.h"
 #include "platform/ui/gdi/icon.h"
 #include "platform/ui/gdi/wingdi.h"
 #include "platform/ui/shell/module.h"
@@ -24,6 +25,39 @@ TEST(ResourceImages, HelpProgramCursor106IsTheHand) {
     EXPECT_EQ(gdi::SystemImageId(cursor), 32649u);
     EXPECT_EQ(LoadCursorW(module, MAKEINTRESOURCEW(107)), nullptr);
     FreeLibrary(module);
+}
+
+TEST(ResourceImages, TheInstalledHelpProgramGivesTheHandThatCopiesAreMadeOf) {
+    // The programs look in the installation's Windows folder; a test binary
+    // runs from the build tree, which is laid out the same way.
+    wchar_t path[300] = {};
+    ASSERT_GT(ExpandEnvironmentStringsW(L"%windir%\\winhlp32.exe", path, 300), 0u);
+    HMODULE module = LoadLibraryW(path);
+    ASSERT_NE(module, nullptr) << "installed beside the programs";
+    HCURSOR shared = LoadCursorW(module, MAKEINTRESOURCEW(106));
+    ASSERT_NE(shared, nullptr);
+    HCURSOR copy = CopyCursor(shared);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, shared);
+    EXPECT_EQ(gdi::SystemImageId(copy), 32649u) << "still the hand";
+    ICONINFO original{}, copied{};
+    ASSERT_TRUE(GetIconInfo(shared, &original));
+    ASSERT_TRUE(GetIconInfo(copy, &copied));
+    EXPECT_FALSE(copied.fIcon);
+    EXPECT_EQ(copied.xHotspot, original.xHotspot);
+    EXPECT_EQ(copied.yHotspot, original.yHotspot);
+    for (ICONINFO* info : {&original, &copied}) {
+        DeleteObject(info->hbmMask);
+        DeleteObject(info->hbmColor);
+    }
+    EXPECT_TRUE(FreeLibrary(module));
+    // The copy is the caller's: it outlives the module and goes once.
+    EXPECT_TRUE(GetIconInfo(copy, &copied));
+    DeleteObject(copied.hbmMask);
+    DeleteObject(copied.hbmColor);
+    EXPECT_TRUE(DestroyCursor(copy));
+    EXPECT_FALSE(DestroyCursor(copy));
+    EXPECT_EQ(CopyCursor(nullptr), nullptr);
 }
 
 TEST(ResourceImages, ProgramIconCursorAndBitmap) {
