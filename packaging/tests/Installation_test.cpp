@@ -50,6 +50,7 @@ TEST_F(InstalledTree, EveryFileIsInItsPlace) {
                                       "share/zk3x/Skinz/noppi.bmp",
                                       "share/zk3x/Skinz/noppiLo.bmp",
                                       "share/zk3x/backgroundasio.bmp",
+                                      "share/zk3x/English.lng",
                                       "share/applications/com.korvel.zk32cp.desktop",
                                       "share/applications/com.korvel.zk3x-asio.desktop",
                                       "share/metainfo/com.korvel.zk32cp.metainfo.xml"};
