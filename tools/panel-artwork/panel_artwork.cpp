@@ -160,11 +160,18 @@ Image DrawSheetBackground(int width, int height) {
     p.Fill([=](double x, double y) { return SegmentDistance(x, y, 0, 1.5, width * 0.7, 1.5, 0.5); },
            [=](double x, double) { return Mix(k.lum, k.back, x / (width * 0.7)); }, 0.6);
 
-    // The name, engraved at the top right beside the tabs, over a short
-    // blue rule; the pages start below it.
+    // The name, raised a little from the plate at the top right beside the
+    // tabs, over a short blue rule; the pages start below it.
     const double markHeight = 12, right = width - 16, top = 12;
     const double left = right - WordmarkWidth(markHeight);
-    Engrave(p, [=](double x, double y) { return WordmarkDistance(x, y, left, top, markHeight); });
+    const Shape mark = [=](double x, double y) {
+        return WordmarkDistance(x, y, left, top, markHeight);
+    };
+    p.Fill([=](double x, double y) { return mark(x - 1, y - 1); }, Scale(k.backDark, 0.7), 0.6);
+    p.Fill(mark, [=](double, double y) {
+        return Mix(Mix(k.backLight, k.lumLight, 0.25), k.back,
+                   Smoothstep(top, top + markHeight, y));
+    });
     p.Fill(
         [=](double x, double y) {
             return SegmentDistance(x, y, left - 90, top + markHeight + 5.5, right,
