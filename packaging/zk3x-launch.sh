@@ -22,8 +22,11 @@ for zk3x_entry in "$zk3x_share"/*; do
     if [ -L "$zk3x_place" ] && [ ! -e "$zk3x_place" ]; then
         rm -f "$zk3x_place"
     fi
+    # A second start at the same moment (it brings the first panel forward)
+    # may make the link first; either one will do.
     if [ ! -e "$zk3x_place" ] && [ ! -L "$zk3x_place" ]; then
-        ln -s "$zk3x_entry" "$zk3x_place"
+        ln -s "$zk3x_entry" "$zk3x_place" 2>/dev/null || [ -e "$zk3x_place" ] ||
+            echo "$(basename "$0"): can't link $zk3x_place" >&2
     fi
 done
 
