@@ -13,7 +13,7 @@ PACKAGES := cmake g++ make pkg-config \
             libpng-dev libx11-dev libxext-dev libdbus-1-dev dbus \
             clang-14 libclang-rt-14-dev \
             xvfb xauth xdotool x11-utils trayer \
-            desktop-file-utils appstream dpkg-dev
+            desktop-file-utils appstream dpkg-dev file
 
 .PHONY: all deps configure compile test run run-asio package screenshots clean format
 
