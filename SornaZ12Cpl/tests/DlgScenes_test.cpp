@@ -60,7 +60,8 @@ protected:
 
 TEST_F(ScenesDialogTest, ListsSceneFilesByTitleWithTheirPathsAndOneOfTitlesEqualButForCase) {
     const PanelSettings s;
-    for (const char* name : {"Live.sce", "ab.sce", "abc.sce", "Mix.sce", "mix.sce", "notes.txt"})
+    for (const char* name : {"Live.sce", "ab.sce", "abc.sce", "Mix.sce", "mix.sce", "notes.txt",
+                             "\xc3\x89t\xc3\xa9.sce"})
         SaveFile(name, s);
     std::filesystem::create_directory("Scenes/folder.sce");
     std::vector<std::wstring> titles, paths;
@@ -72,9 +73,11 @@ TEST_F(ScenesDialogTest, ListsSceneFilesByTitleWithTheirPathsAndOneOfTitlesEqual
                   dialog.ClickButton(IDCANCEL);
               }}),
               IDCANCEL);
-    EXPECT_EQ(titles, (std::vector<std::wstring>{L"ab", L"abc", L"Live", L"Mix"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::wstring>{L"ab", L"abc", L"Live", L"Mix", L"\u00c9t\u00e9"}));
     EXPECT_EQ(paths, (std::vector<std::wstring>{L".\\Scenes\\ab.sce", L".\\Scenes\\abc.sce",
-                                                L".\\Scenes\\Live.sce", L".\\Scenes\\Mix.sce"}));
+                                                L".\\Scenes\\Live.sce", L".\\Scenes\\Mix.sce",
+                                                L".\\Scenes\\\u00c9t\u00e9.sce"}));
     EXPECT_TRUE(panel.service.calls.empty()) << "Cancel sends nothing";
 }
 

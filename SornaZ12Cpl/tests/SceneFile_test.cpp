@@ -221,6 +221,9 @@ TEST_F(SceneFolder, SavesOverwritesAndLoadsThroughTheFolder) {
     s.levels[3] = -42;
     EXPECT_EQ(scene::SaveScene(L"Live.sce", s), 1) << "an existing scene is overwritten";
     EXPECT_EQ(Contents(L"Scenes\\Live.sce"), zk3x::base::ToUtf8(scene::FormatScene(s)));
+    // A name beyond ASCII is UTF-8 on disk.
+    EXPECT_EQ(scene::SaveScene(L"\u00c9t\u00e9.sce", s), 1);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path("Scenes") / "\xc3\x89t\xc3\xa9.sce"));
     EXPECT_EQ(scene::SaveScene(L"a*b.sce", s), 0);
     EXPECT_FALSE(std::filesystem::exists("Scenes/a*b.sce"));
 

@@ -131,3 +131,38 @@ UINT CMenu::GetDefaultItem(UINT flags, BOOL byPosition) const {
 int CMenu::GetMenuString(UINT item, wchar_t* buffer, int capacity, UINT flags) const {
     return ::GetMenuStringW(m_hMenu, item, buffer, capacity, flags);
 }
+
+BOOL CMenu::SetMenuInfo(MENUINFO* info) {
+    if (info == nullptr)
+        return FALSE;
+    info->cbSize = sizeof(MENUINFO);
+    return ::SetMenuInfo(m_hMenu, info);
+}
+
+BOOL CMenu::GetMenuInfo(MENUINFO* info) const {
+    if (info == nullptr)
+        return FALSE;
+    info->cbSize = sizeof(MENUINFO);
+    return ::GetMenuInfo(m_hMenu, info);
+}
+
+BOOL CMenu::SetMenuItemInfo(UINT item, MENUITEMINFOW* info, BOOL byPosition) {
+    if (info == nullptr)
+        return FALSE;
+    info->cbSize = sizeof(MENUITEMINFOW);
+    return ::SetMenuItemInfoW(m_hMenu, item, byPosition, info);
+}
+
+BOOL CMenu::GetMenuItemInfo(UINT item, MENUITEMINFOW* info, BOOL byPosition) const {
+    if (info == nullptr)
+        return FALSE;
+    info->cbSize = sizeof(MENUITEMINFOW);
+    return ::GetMenuItemInfoW(m_hMenu, item, byPosition, info);
+}
+
+BOOL CMenu::InsertMenuItem(UINT item, MENUITEMINFOW* info, BOOL byPosition) {
+    if (info == nullptr)
+        return FALSE;
+    info->cbSize = sizeof(MENUITEMINFOW);
+    return ::InsertMenuItemW(m_hMenu, item, byPosition, info);
+}

@@ -47,5 +47,11 @@ public:
     BOOL SetMenuItemBitmaps(UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked);
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect = nullptr);
     UINT GetDefaultItem(UINT flags, BOOL byPosition = FALSE) const;
+    // The record sizes are filled in.
+    BOOL SetMenuInfo(MENUINFO* info);
+    BOOL GetMenuInfo(MENUINFO* info) const;
+    BOOL SetMenuItemInfo(UINT item, MENUITEMINFOW* info, BOOL byPosition = FALSE);
+    BOOL GetMenuItemInfo(UINT item, MENUITEMINFOW* info, BOOL byPosition = FALSE) const;
+    BOOL InsertMenuItem(UINT item, MENUITEMINFOW* info, BOOL byPosition = FALSE);
     int GetMenuString(UINT item, wchar_t* buffer, int capacity, UINT flags) const;
 };

@@ -833,6 +833,18 @@ CWnd* CWnd::SetFocus() {
 CWnd* CWnd::GetFocus() {
     return FromHandle(::GetFocus());
 }
+CWnd* CWnd::GetCapture() {
+    return FromHandle(::GetCapture());
+}
+CWnd* CWnd::GetActiveWindow() {
+    return FromHandle(::GetActiveWindow());
+}
+CWnd* CWnd::GetForegroundWindow() {
+    return FromHandle(::GetForegroundWindow());
+}
+CWnd* CWnd::FindWindow(const wchar_t* className, const wchar_t* windowName) {
+    return FromHandle(::FindWindowW(className, windowName));
+}
 CWnd* CWnd::SetCapture() {
     return FromHandle(::SetCapture(m_hWnd));
 }

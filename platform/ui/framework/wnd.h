@@ -220,6 +220,12 @@ public:
     BOOL IsIconic() const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    static CWnd* GetCapture();
+    static CWnd* GetActiveWindow();
+    static CWnd* GetForegroundWindow();
+    // A top-level window by class and title (either may be null), as
+    // ::FindWindowW finds it, also in another process of the user.
+    static CWnd* FindWindow(const wchar_t* className, const wchar_t* windowName);
     CWnd* SetCapture();
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);

@@ -407,4 +407,52 @@ TEST_F(WrapperTest, SystemMenuIsTheWindowsOwnAndTakesADefaultAndNewItems) {
     framed.DestroyWindow();
 }
 
+TEST(MenuWrapper, ATrayMenuTakesItsStyleGlyphsAndIsEmptiedFromTheEnd) {
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    CMenu extra;
+    ASSERT_TRUE(extra.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 34111, L"&Hide");
+    menu.SetDefaultItem(34111);
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(extra.m_hMenu), L"More");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING | MF_CHECKED, 34112, L"&Exit");
+
+    MENUINFO info{};
+    info.fMask = MIM_STYLE;
+    info.dwStyle = MNS_CHECKORBMP;
+    ASSERT_TRUE(menu.SetMenuInfo(&info));
+    MENUINFO back{};
+    back.fMask = MIM_STYLE;
+    ASSERT_TRUE(menu.GetMenuInfo(&back));
+    EXPECT_EQ(back.dwStyle & MNS_CHECKORBMP, MNS_CHECKORBMP);
+
+    MENUITEMINFOW glyph{};
+    glyph.fMask = MIIM_BITMAP;
+    glyph.hbmpItem = HBMMENU_POPUP_MINIMIZE;
+    ASSERT_TRUE(menu.SetMenuItemInfo(0, &glyph, TRUE));
+    MENUITEMINFOW read{};
+    read.fMask = MIIM_BITMAP | MIIM_ID | MIIM_STATE;
+    ASSERT_TRUE(menu.GetMenuItemInfo(34112, &read));
+    EXPECT_EQ(read.wID, 34112u);
+    EXPECT_NE(read.fState & MFS_CHECKED, 0u);
+    read = {};
+    read.fMask = MIIM_BITMAP | MIIM_SUBMENU;
+    ASSERT_TRUE(menu.GetMenuItemInfo(0, &read, TRUE));
+    EXPECT_EQ(read.hbmpItem, HBMMENU_POPUP_MINIMIZE);
+    ASSERT_TRUE(menu.GetMenuItemInfo(1, &read, TRUE));
+    EXPECT_EQ(read.hSubMenu, extra.m_hMenu);
+
+    // Emptied as the tray does it: a sub-menu is removed (it lives on), any
+    // other item deleted.
+    for (int i = static_cast<int>(menu.GetMenuItemCount()) - 1; i >= 0; --i) {
+        if (menu.GetSubMenu(i) != nullptr)
+            menu.RemoveMenu(static_cast<UINT>(i), MF_BYPOSITION);
+        else
+            menu.DeleteMenu(static_cast<UINT>(i), MF_BYPOSITION);
+    }
+    EXPECT_EQ(menu.GetMenuItemCount(), 0u);
+    EXPECT_TRUE(::IsMenu(extra.m_hMenu));
+}
+
 } // namespace

@@ -125,6 +125,78 @@ TEST_F(PanelCallsTest, TheQuitMessageEndsTheModalSheetAndStaysForTheProgram) {
     }
 }
 
+class CCountingPage : public CPropertyPage {
+public:
+    explicit CCountingPage(const std::vector<std::uint8_t>& binary) {
+        m_lpDialogTemplate = reinterpret_cast<const DLGTEMPLATE*>(binary.data());
+    }
+    BOOL OnKillActive() override {
+        ++asked;
+        return CPropertyPage::OnKillActive();
+    }
+    int asked = 0;
+};
+
+// A strip that decides on tab changes itself, as the skinned strip does.
+class CDecidingStrip : public CTabCtrl {
+public:
+    BOOL OnReflectedNotify(NMHDR* header, LRESULT* result) override {
+        if (header->code != static_cast<UINT>(TCN_SELCHANGING) || !refuse)
+            return FALSE;
+        *result = 1;
+        return TRUE;
+    }
+    bool refuse = true;
+};
+
+TEST_F(PanelCallsTest, TheTabStripSeesTheChangeFirstAndCanRefuseItForTheSheet) {
+    const auto binary = PageTemplate();
+    CCountingPage mixer(binary), output(binary);
+    CPropertySheet sheet(L"Sheet");
+    sheet.AddPage(&mixer);
+    sheet.AddPage(&output);
+    ASSERT_TRUE(sheet.Create());
+    CDecidingStrip strip;
+    ASSERT_TRUE(strip.SubclassWindow(sheet.GetTabControl()->m_hWnd));
+    const HWND tab = strip.m_hWnd;
+    ::SendMessageW(tab, zk3x::dialogs::test::kClickTab, 1, 0);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(mixer.asked, 0) << "the sheet never saw the notification";
+    strip.refuse = false;
+    ::SendMessageW(tab, zk3x::dialogs::test::kClickTab, 1, 0);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(mixer.asked, 1) << "left to the sheet, which asks the page";
+    strip.UnsubclassWindow();
+    sheet.DestroyWindow();
+}
+
+TEST_F(PanelCallsTest, TheRunningPanelIsFoundByItsTitleAndTakesTheRestore) {
+    class CRestored : public CWnd {
+    public:
+        void OnSysCommand(UINT id, LPARAM lParam) override {
+            commands.push_back(id & 0xFFF0);
+            CWnd::OnSysCommand(id, lParam);
+        }
+        std::vector<UINT> commands;
+    } panel;
+    ASSERT_TRUE(panel.CreateEx(0, AfxRegisterWndClass(0), L"ZK32 CONTROL PANEL",
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 80, nullptr,
+                               nullptr));
+    CWnd* found = CWnd::FindWindow(nullptr, L"ZK32 CONTROL PANEL");
+    ASSERT_EQ(found, &panel);
+    EXPECT_EQ(CWnd::FindWindow(nullptr, L"ZK32 CONTROL"), nullptr) << "the whole title";
+    EXPECT_TRUE(found->PostMessage(WM_SYSCOMMAND, SC_RESTORE, 0));
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&msg);
+    EXPECT_EQ(panel.commands, std::vector<UINT>{SC_RESTORE});
+    panel.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &panel);
+    ::ReleaseCapture();
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    panel.DestroyWindow();
+}
+
 TEST_F(PanelCallsTest, TopmostAndBackWithoutMovingOrSizing) {
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"panel", WS_POPUP | WS_VISIBLE, 30, 40,
