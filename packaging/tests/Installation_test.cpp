@@ -147,17 +147,21 @@ TEST_F(InstalledTree, LaterStartsKeepWhatTheUserMadeAndMendWhatIsStale) {
                            {"set", kServerClass, "", "sz", "/nonexistent/ZK3xService /Automation"}),
               0);
 
-    // The ASIO panel's launcher prepares the same folder; it runs headless
-    // here without a server to reach and ends at the box that says so.
+    // The ASIO panel's launcher prepares the same folder, started through a
+    // link elsewhere (as a user's ~/bin may hold one): it still finds its
+    // installation.
     user.Set("ZK3X_UI", "headless");
+    const fs::path link = user.Root() / "bin" / "zk3x-asio";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(prefix / "bin/zk3x-asio", link);
     desktop::Process asio;
     desktop::StartOptions options;
     options.output = user.Root() / "asio.txt";
     options.errors = options.output;
     options.environment = {{"ZK3X_SNAPSHOT", (user.Root() / "asio.png").string()}};
-    ASSERT_TRUE(asio.Start(user, prefix / "bin/zk3x-asio", {}, options));
-    if (!asio.Wait(60s))
-        asio.Kill();
+    ASSERT_TRUE(asio.Start(user, link, {}, options));
+    EXPECT_EQ(asio.Wait(60s), 0) << desktop::ReadFile(options.output);
+    EXPECT_TRUE(fs::is_regular_file(user.Root() / "asio.png")) << desktop::ReadFile(options.output);
 
     EXPECT_EQ(desktop::ReadFile(work / "backgroundasio.bmp"), "mine");
     EXPECT_EQ(desktop::ReadFile(work / "Scenes" / "live.sce"), "scene");
