@@ -5,12 +5,14 @@
 
 #include "tests/support/desktop_test.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -90,6 +92,37 @@ public:
 
 private:
     fs::path home_;
+};
+
+// The processes running a program of the installation under `prefix`.
+inline std::vector<pid_t> ProcessesFrom(const fs::path& prefix) {
+    std::vector<pid_t> pids;
+    const std::string root = prefix.string() + "/";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::error_code unreadable;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", unreadable);
+        if (!unreadable && exe.string().rfind(root, 0) == 0)
+            pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    return pids;
+}
+
+// Declared after the user and before the programs: when a test ends, the
+// programs are gone, and this waits for what they started (the server ends
+// after its last client) before the user's folders are removed, so that
+// nothing writes into them afterwards.
+class UntilTheInstallationIsIdle {
+public:
+    explicit UntilTheInstallationIsIdle(fs::path prefix) : prefix_(std::move(prefix)) {}
+    ~UntilTheInstallationIsIdle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ProcessesFrom(prefix_).empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+private:
+    fs::path prefix_;
 };
 
 inline bool Executable(const fs::path& p) {

@@ -38,17 +38,6 @@ std::string OtherWindow(const std::string& except, std::chrono::milliseconds lim
     return {};
 }
 
-// The process running that program, if one does.
-pid_t ProcessOf(const fs::path& program) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (!error && exe == program)
-            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
-    }
-    return 0;
-}
-
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -66,6 +55,7 @@ TEST(InstalledPanelOnTheDisplay, SavesASceneInTheHomeAndOpensTheInstalledAsioPan
     ASSERT_TRUE(Installation::Get().Ok()) << Installation::Get().Log();
     const fs::path prefix = Installation::Get().Prefix();
     FreshUser user;
+    UntilTheInstallationIsIdle idle(prefix);
     desktop::Process panel;
     desktop::StartOptions options;
     options.output = user.Root() / "panel.txt";
@@ -93,7 +83,17 @@ TEST(InstalledPanelOnTheDisplay, SavesASceneInTheHomeAndOpensTheInstalledAsioPan
     EXPECT_FALSE(asio.empty()) << desktop::ReadFile(options.output);
     const fs::path installedAsio = prefix / "lib/zk3x/common-files/KORVEL/ZK3X/common/ZK3XAsio";
     pid_t asioPid = 0;
-    EXPECT_TRUE(WaitFor([&] { return (asioPid = ProcessOf(installedAsio)) != 0; }, 10s));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (pid_t pid : ProcessesFrom(prefix)) {
+                std::error_code error;
+                if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) ==
+                    installedAsio)
+                    asioPid = pid;
+            }
+            return asioPid != 0;
+        },
+        10s));
     if (asioPid != 0)
         ::kill(asioPid, SIGTERM);
 }

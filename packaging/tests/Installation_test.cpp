@@ -94,6 +94,7 @@ TEST_F(InstalledTree, DesktopEntriesAndMetainfoPassTheirValidators) {
 
 TEST_F(InstalledTree, FirstStartMakesTheWorkingFolderRegistersTheServerAndShowsTheSkin) {
     FreshUser user;
+    UntilTheInstallationIsIdle idle(prefix);
     user.Set("ZK3X_UI", "headless");
     const fs::path snapshot = user.Root() / "sheet.png";
     desktop::Process panel;
@@ -135,6 +136,7 @@ TEST_F(InstalledTree, FirstStartMakesTheWorkingFolderRegistersTheServerAndShowsT
 
 TEST_F(InstalledTree, LaterStartsKeepWhatTheUserMadeAndMendWhatIsStale) {
     FreshUser user;
+    UntilTheInstallationIsIdle idle(prefix);
     const fs::path work = user.WorkFolder();
     fs::create_directories(work);
     // The user's own ASIO background and a scene; a link to skins of an
