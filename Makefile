@@ -12,9 +12,10 @@ PACKAGES := cmake g++ make pkg-config \
             libsqlite3-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core fonts-wine \
             libpng-dev libx11-dev libxext-dev libdbus-1-dev dbus \
             clang-14 libclang-rt-14-dev \
-            xvfb xauth xdotool x11-utils trayer
+            xvfb xauth xdotool x11-utils trayer \
+            desktop-file-utils appstream dpkg-dev file
 
-.PHONY: all deps configure compile test run run-asio clean format
+.PHONY: all deps configure compile test run run-asio package screenshots clean format
 
 all: compile
 
@@ -46,6 +47,14 @@ run-asio: compile
 	(cd "$$top/share/zk3x" && "$$top/bin/ZK3XAsio"); \
 	if kill -0 $$run 2>/dev/null; then "$$top/bin/zk3xctl" terminate >/dev/null 2>&1 || true; fi; \
 	wait $$run || true
+
+# The Debian package of the installation, in $(BUILD_DIR)/packages.
+package: compile
+	@cd $(BUILD_DIR) && cpack -G DEB -B "$$(pwd)/packages" >/dev/null && ls "$$(pwd)"/packages/*.deb
+
+# Pictures of the panels for the README, in docs/screenshots.
+screenshots: compile
+	@sh tools/screenshots.sh $(BUILD_DIR) docs/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -18,7 +18,8 @@ fi
 # panel starts takes it from the panel's environment.
 : "${ZK3X_SIM_UNITS=zk32:0001A2B3C4D5E6F7}"
 export ZK3X_SIM_UNITS
-mkdir -p "$share"
+# The panel saves scenes into Scenes/ of its folder but never makes it.
+mkdir -p "$share/Scenes"
 cd "$share"
 
 if [ -n "${DISPLAY:-}" ] && { ! command -v xdpyinfo >/dev/null 2>&1 || xdpyinfo >/dev/null 2>&1; }; then

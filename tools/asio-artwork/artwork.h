@@ -41,7 +41,7 @@ COLORREF ScaleColor(COLORREF color, double factor);
 
 // The background, opaque.
 Image DrawBackground(int width, int height);
-// The icon picture of one size (16 or 32; any size from 8 up works), with
+// The icon picture of one size (16, 32 or 48; any size from 8 up works), with
 // see-through corners.
 Image DrawIcon(int size);
 

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                                                                          BackgroundHeight()))),
                    background);
         if (!icon.empty())
-            report(WriteFileBytes(icon, EncodeIcon({DrawIcon(32), DrawIcon(16)})), icon);
+            report(WriteFileBytes(icon, EncodeIcon({DrawIcon(48), DrawIcon(32), DrawIcon(16)})),
+                   icon);
         if (!preview.empty())
             report(WritePngFile(preview, DrawPreview(scale, bare)), preview);
         return ok ? 0 : 1;

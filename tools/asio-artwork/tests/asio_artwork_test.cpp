@@ -1,6 +1,6 @@
 // The ASIO panel's pictures and resources: the background the build draws
 // loads as the dialog loads it, the picture files read back exactly, the
-// icon comes in both sizes with see-through corners, and the panel's
+// icon comes in every size with see-through corners, and the panel's
 // resource file (compiled into this test) holds the dialog and the title.
 #include "platform/ui/gdi/icon.h"
 #include "platform/ui/gdi/owned.h"
@@ -133,9 +133,9 @@ TEST(AsioPictureFiles, BmpRowsArePaddedAndReadBackExactly) {
     EXPECT_FALSE(WriteFileBytes(dir.path() / "plain" / "x.bmp", {1, 2, 3}));
 }
 
-TEST(AsioIcon, BothSizesWithSeeThroughCornersAndAnOpaqueMiddle) {
+TEST(AsioIcon, EverySizeWithSeeThroughCornersAndAnOpaqueMiddle) {
     HMODULE program = GetModuleHandleW(nullptr);
-    for (int size : {16, 32}) {
+    for (int size : {16, 32, 48}) {
         gdi::Owned<HICON> icon(static_cast<HICON>(
             LoadImageW(program, MAKEINTRESOURCEW(128), IMAGE_ICON, size, size, 0)));
         ASSERT_NE(icon.Get(), nullptr) << size;
