@@ -29,7 +29,7 @@ std::string OtherWindow(const std::string& except, std::chrono::milliseconds lim
     const auto end = std::chrono::steady_clock::now() + limit;
     do {
         std::istringstream ids(
-            desktop::CommandOutput("xdotool search --onlyvisible --class zk3x 2>/dev/null"));
+            desktop::CommandOutput("xdotool search --onlyvisible --class ZK32CP 2>/dev/null"));
         for (std::string id; ids >> id;)
             if (id != except)
                 return id;

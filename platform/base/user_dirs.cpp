@@ -40,14 +40,20 @@ std::string Inspect(const std::filesystem::path& dir, struct stat& status) {
     if (fd < 0) {
         const int error = errno;
         struct stat link {};
-        if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        const bool found = ::lstat(dir.c_str(), &link) == 0;
+        if (found && S_ISLNK(link.st_mode))
             return "is a symbolic link";
-        return std::string("can't be opened (") + std::strerror(error) + ")";
+        // Out of descriptors for the moment: the link-safe lstat decides.
+        if (found && (error == EMFILE || error == ENFILE))
+            status = link;
+        else
+            return std::string("can't be opened (") + std::strerror(error) + ")";
+    } else {
+        const int rc = ::fstat(fd, &status);
+        ::close(fd);
+        if (rc != 0)
+            return "can't be examined";
     }
-    const int rc = ::fstat(fd, &status);
-    ::close(fd);
-    if (rc != 0)
-        return "can't be examined";
     if (!S_ISDIR(status.st_mode))
         return "is not a folder";
     if (status.st_uid != ::geteuid())
