@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -224,10 +224,40 @@ LONG StoreTransaction::FindKey(KeyId from, std::string_view path, KeyId& out) {
     return ERROR_SUCCESS;
 }
 
+LONG StoreTransaction::Depth(KeyId key, std::size_t& out) {
+    out = 0;
+    for (KeyId current = key;;) {
+        Statement s(db_, "SELECT parent FROM keys WHERE id = ?1");
+        s.Bind(1, current);
+        const int rc = s.Step();
+        if (rc == SQLITE_DONE)
+            return ERROR_FILE_NOT_FOUND;
+        if (rc != SQLITE_ROW)
+            return Fail(rc);
+        current = s.Int(0);
+        if (current == 0)
+            return ERROR_SUCCESS;
+        // A store damaged into a loop must not hold the caller for ever.
+        if (++out > kMaxKeyDepth * 64)
+            return ERROR_REGISTRY_CORRUPT;
+    }
+}
+
 LONG StoreTransaction::CreateKey(KeyId from, std::string_view path, KeyId& out, bool& created) {
     KeyId current = from;
     created = false;
-    for (std::string_view part : SplitPath(path)) {
+    const auto parts = SplitPath(path);
+    for (std::string_view part : parts)
+        if (part.size() > kMaxKeyNameLength)
+            return ERROR_INVALID_PARAMETER;
+    if (!parts.empty()) {
+        std::size_t depth = 0;
+        if (LONG r = Depth(from, depth); r != ERROR_SUCCESS)
+            return r;
+        if (depth + parts.size() > kMaxKeyDepth)
+            return ERROR_INVALID_PARAMETER;
+    }
+    for (std::string_view part : parts) {
         const std::string folded = FoldCase(part);
         Statement find(db_, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
         find.Bind(1, current).BindText(2, folded);
@@ -307,6 +337,8 @@ LONG StoreTransaction::KeyName(KeyId key, std::string& out) {
 
 LONG StoreTransaction::SetValue(KeyId key, std::string_view name, DWORD type,
                                 std::string_view data) {
+    if (name.size() > kMaxValueNameLength)
+        return ERROR_INVALID_PARAMETER;
     // An existing value keeps its place in the order and its first spelling.
     Statement s(db_, "INSERT INTO vals (key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
                      " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type,"
@@ -487,6 +519,22 @@ LONG RegistryStore::State::Open() {
         return Broken(path, why, MapResult(code));
     };
 
+    // Nothing is changed in a database that isn't ours: its tables must be
+    // ours (or there must be none yet, a new store) before the journal mode
+    // or anything else is touched.
+    {
+        Statement s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                        "'sqlite_%'");
+        bool foreign = false;
+        for (rc = s.Step(); rc == SQLITE_ROW; rc = s.Step()) {
+            const std::string table = s.Text(0);
+            foreign = foreign || (table != "keys" && table != "vals");
+        }
+        if (rc != SQLITE_DONE)
+            return failed(rc, "can't be read");
+        if (foreign)
+            return Broken(path, "is not a zk3x settings store", ERROR_BADDB);
+    }
     {
         Statement s(db, "PRAGMA journal_mode = WAL");
         rc = s.Step();

@@ -48,6 +48,12 @@ struct StoredKey {
     std::string name;
 };
 
+// The limits of the registry: longer names and deeper keys are refused with
+// ERROR_INVALID_PARAMETER (a key's depth counts its root as 0).
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxValueNameLength = 16383;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 // True for REG_SZ and REG_EXPAND_SZ, whose data are text.
 bool IsStringType(DWORD type);
 
@@ -73,6 +79,8 @@ public:
     // Removes every value and subkey of the key, keeping the key.
     LONG ClearKey(KeyId key);
     LONG KeyName(KeyId key, std::string& out);
+    // How many keys lie between the key and its root.
+    LONG Depth(KeyId key, std::size_t& out);
 
     LONG SetValue(KeyId key, std::string_view name, DWORD type, std::string_view data);
     LONG GetValue(KeyId key, std::string_view name, StoredValue& out);

@@ -67,7 +67,7 @@ std::string Describe(LONG code) {
     case ERROR_INVALID_HANDLE:
         return "no such root key";
     default:
-        return "error " + std::to_string(code);
+        return zk3x::reg::ErrorText(code);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/zk3xreg/reg_file.h"
 
+#include "platform/base/system_message.h"
 #include "platform/base/wide_string.h"
 #include "platform/settings/registry.h"
 #include "platform/settings/registry_store.h"
@@ -117,27 +118,53 @@ bool FormatValue(const StoredValue& v, std::string& out, std::string& error) {
     return true;
 }
 
+// Depth first without recursion, one path being built and taken back as it
+// goes, so that a deep store costs neither stack nor a copy of the path at
+// every level.
 LONG ExportTree(StoreTransaction& tx, KeyId key, const std::string& fullName, std::string& out,
                 std::string& error) {
-    if (HasLineBreak(fullName)) {
-        error = "the key name " + fullName + " holds a line break and can't be exported";
-        return ERROR_INVALID_DATA;
-    }
-    out += "[" + fullName + "]\n";
-    std::vector<StoredValue> values;
-    if (LONG r = tx.Values(key, values); r != ERROR_SUCCESS)
-        return r;
-    for (const StoredValue& v : values)
-        if (!FormatValue(v, out, error))
+    struct Level {
+        std::vector<StoredKey> subkeys;
+        std::size_t next = 0;
+        std::size_t pathLength = 0;
+    };
+    std::string path = fullName;
+    std::vector<Level> stack;
+    auto enter = [&](KeyId id) -> LONG {
+        if (HasLineBreak(path)) {
+            error = "the key name " + path + " holds a line break and can't be exported";
             return ERROR_INVALID_DATA;
-    out += "\n";
-    std::vector<StoredKey> subkeys;
-    if (LONG r = tx.Subkeys(key, subkeys); r != ERROR_SUCCESS)
-        return r;
-    for (const StoredKey& sub : subkeys)
-        if (LONG r = ExportTree(tx, sub.id, fullName + "\\" + sub.name, out, error);
-            r != ERROR_SUCCESS)
+        }
+        out += "[" + path + "]\n";
+        std::vector<StoredValue> values;
+        if (LONG r = tx.Values(id, values); r != ERROR_SUCCESS)
             return r;
+        for (const StoredValue& v : values)
+            if (!FormatValue(v, out, error))
+                return ERROR_INVALID_DATA;
+        out += "\n";
+        Level level;
+        level.pathLength = path.size();
+        if (LONG r = tx.Subkeys(id, level.subkeys); r != ERROR_SUCCESS)
+            return r;
+        stack.push_back(std::move(level));
+        return ERROR_SUCCESS;
+    };
+    if (LONG r = enter(key); r != ERROR_SUCCESS)
+        return r;
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next == top.subkeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const StoredKey& sub = top.subkeys[top.next++];
+        path.resize(top.pathLength);
+        path += "\\";
+        path += sub.name;
+        if (LONG r = enter(sub.id); r != ERROR_SUCCESS)
+            return r;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -357,8 +384,12 @@ LONG Apply(const std::vector<Change>& changes, std::string& error) {
         return ERROR_SUCCESS;
     });
     if (r != ERROR_SUCCESS)
-        error = "the settings store refused the changes (error " + std::to_string(r) +
-                "); nothing was imported";
+        error = r == ERROR_INVALID_PARAMETER
+                    ? "a key or value name is too long, or a key is nested too deep (names up to "
+                      "255 characters, value names up to 16383, keys up to 512 levels); nothing "
+                      "was imported"
+                    : "the settings store refused the changes (" + ErrorText(r) +
+                          "); nothing was imported";
     return r;
 }
 
@@ -414,7 +445,7 @@ LONG ExportKeys(const std::optional<KeyName>& key, std::string& text, std::strin
         if (error.empty())
             error = r == ERROR_FILE_NOT_FOUND
                         ? "no such key"
-                        : "the settings store can't be read (error " + std::to_string(r) + ")";
+                        : "the settings store can't be read (" + ErrorText(r) + ")";
         return r;
     }
     text = std::string(kHeader) + "\n\n" + body;
@@ -471,6 +502,22 @@ LONG ImportText(std::string_view raw, std::string& error) {
         return ERROR_INVALID_DATA;
     }
     return Apply(parser.changes, error);
+}
+
+std::string ErrorText(LONG code) {
+    char text[256] = {};
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    if (message.empty())
+        return "error " + std::to_string(code);
+    if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z')
+        message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    return message;
 }
 
 } // namespace zk3x::reg

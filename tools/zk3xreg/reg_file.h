@@ -35,4 +35,8 @@ LONG ExportKeys(const std::optional<KeyName>& key, std::string& text, std::strin
 // leaves the registry as it was.
 LONG ImportText(std::string_view text, std::string& error);
 
+// The system's text for an ERROR_* code ("The requested resource is in
+// use"), for messages a user reads; the number only when there is none.
+std::string ErrorText(LONG code);
+
 } // namespace zk3x::reg

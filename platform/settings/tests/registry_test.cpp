@@ -366,6 +366,34 @@ TEST_F(Registry, ReadOnlyKeysRefuseWrites) {
     EXPECT_EQ(RegQueryValueExA(writeOnly.Get(), "X", nullptr, nullptr, nullptr, nullptr), kDenied);
 }
 
+TEST_F(Registry, NamesAndNestingHaveTheLimitsOfTheRegistry) {
+    RegKey key;
+    const std::string longest(255, 'k');
+    EXPECT_EQ(key.Create(HKEY_CURRENT_USER, ("Software\\" + longest).c_str(), KEY_ALL_ACCESS), kOk);
+    RegKey tooLong;
+    EXPECT_EQ(
+        tooLong.Create(HKEY_CURRENT_USER, ("Software\\" + longest + "k").c_str(), KEY_ALL_ACCESS),
+        static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    const DWORD one = 1;
+    const auto* data = reinterpret_cast<const BYTE*>(&one);
+    EXPECT_EQ(RegSetValueExA(key.Get(), std::string(16383, 'v').c_str(), 0, REG_DWORD, data, 4),
+              kOk);
+    EXPECT_EQ(RegSetValueExA(key.Get(), std::string(16384, 'v').c_str(), 0, REG_DWORD, data, 4),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+
+    // 512 levels below the root, and not one more, in one call or step by step.
+    std::string path = "Software";
+    for (int level = 2; level <= 512; ++level)
+        path += "\\d";
+    RegKey deepest;
+    ASSERT_EQ(deepest.Create(HKEY_CURRENT_USER, path.c_str(), KEY_ALL_ACCESS), kOk);
+    RegKey deeper;
+    EXPECT_EQ(deeper.Create(deepest.Get(), "one-more", KEY_ALL_ACCESS),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(deeper.Create(HKEY_CURRENT_USER, (path + "\\x").c_str(), KEY_ALL_ACCESS),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(Registry, DeletingKeys) {
     RegKey top = Create("Tree");
     RegKey leaf = Create("Tree\\Branch\\Leaf");

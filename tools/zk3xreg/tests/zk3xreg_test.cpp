@@ -6,6 +6,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -217,6 +218,45 @@ TEST_F(Zk3xreg, ImportReadsWhatTheRegistryEditorWrites) {
     EXPECT_EQ(Run({"get", "HKCU\\Software\\Editor", "Unicode"}).out, "Ω\n");
     EXPECT_EQ(Run({"get", "HKCU\\Software\\Editor", "Gone"}).status, 1);
     EXPECT_EQ(Run({"get", "HKCU\\Software\\Editor\\Old"}).status, 1);
+}
+
+TEST_F(Zk3xreg, ADeepKeyIsRefusedAtImportAndADeepStoreExportsWhole) {
+    std::string deep = "[HKEY_CURRENT_USER\\Software";
+    for (int level = 0; level < 40000; ++level)
+        deep += "\\d";
+    const fs::path file = Write("deep.reg", "Windows Registry Editor Version 5.00\n\n" + deep +
+                                                "]\n\"V\"=dword:00000001\n");
+    const Result refused = Run({"import", file.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("nested too deep"), std::string::npos) << refused.err;
+    EXPECT_EQ(Run({"get", "HKCU\\Software\\d"}).status, 1) << "nothing was imported";
+
+    // As deep as the store allows: exported whole, and read back the same.
+    std::string allowed = "[HKEY_CURRENT_USER\\Software";
+    for (int level = 2; level <= 512; ++level)
+        allowed += "\\d";
+    const fs::path ok = Write("ok.reg", "Windows Registry Editor Version 5.00\n\n" + allowed +
+                                            "]\n\"V\"=dword:00000002\n");
+    ASSERT_EQ(Run({"import", ok.string()}).status, 0);
+    const Result exported = Run({"export"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find(allowed + "]\n\"V\"=dword:00000002"), std::string::npos);
+}
+
+TEST_F(Zk3xreg, AStoreOfAnotherProgramIsNamedSoAndLeftUnchanged) {
+    const fs::path store = dir_ / "config" / "zk3x" / "registry.db";
+    fs::create_directories(store.parent_path());
+    ASSERT_EQ(std::system(("sqlite3 " + store.string() +
+                           " 'CREATE TABLE users (name TEXT); INSERT INTO users VALUES (1)'")
+                              .c_str()),
+              0);
+    ::chmod(store.c_str(), 0600);
+    const std::string before = ReadFile(store);
+    const Result r = Run({"get", "HKCU\\Software"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("is not a zk3x settings store"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("error "), std::string::npos) << "a number instead of its text: " << r.err;
+    EXPECT_EQ(ReadFile(store), before) << "the journal mode or anything else was changed";
 }
 
 TEST_F(Zk3xreg, NewStoreKeepsTheDamagedOneBesideAndStartsAnEmptyOne) {
