@@ -117,6 +117,12 @@ DWORD CFwaStaticDevice::ReserveForDuration(DWORD microseconds) {
 }
 
 bool CFwaStaticDevice::SetBufferSize(DWORD microseconds) {
+    // The driver's buffers run from 1 ms to 100 ms; a size outside that
+    // never reaches it.
+    if (microseconds < kMinBufferMicroseconds || microseconds > kMaxBufferMicroseconds) {
+        lastResult_ = FWA_E_REQUEST_FAILED;
+        return false;
+    }
     const DWORD reserve = ReserveForDuration(microseconds);
     BufferRecord current{};
     if (Succeeded(IOCTL_FWA_GET_RESERVE, nullptr, 0, &current, sizeof(current)) &&

@@ -36,6 +36,8 @@ public:
     // Picks the driver reserve for the duration (changing it only when the
     // driver holds another), then sets the buffer; the result is the buffer's.
     bool SetBufferSize(DWORD microseconds);
+    static constexpr DWORD kMinBufferMicroseconds = 1000;
+    static constexpr DWORD kMaxBufferMicroseconds = 100000;
     bool GetBufferSettings(DWORD& stepSize, DWORD& microseconds, DWORD& samples);
 
     // The reserve the driver needs for an ASIO buffer of that duration.

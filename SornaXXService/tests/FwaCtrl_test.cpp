@@ -342,6 +342,20 @@ TEST_F(FwaStaticDeviceTest, OpenLoadsTheSavedSampleRate) {
     profile.DeleteProfileEntry("Settings", "CurrentSamplerate");
 }
 
+TEST_F(FwaStaticDeviceTest, ABufferSizeOutsideTheDriversRangeNeverReachesIt) {
+    CFwaStaticDevice device;
+    ASSERT_TRUE(device.Open());
+    const DWORD before = Sim().Driver().bufferMicroseconds;
+    for (DWORD microseconds : {0u, 999u, 100001u, 0xFFFFFFFFu}) {
+        Sim().ClearLog();
+        EXPECT_FALSE(device.SetBufferSize(microseconds)) << microseconds;
+        EXPECT_TRUE(Sim().Log().empty()) << microseconds << ": a request reached the driver";
+    }
+    EXPECT_EQ(Sim().Driver().bufferMicroseconds, before);
+    EXPECT_TRUE(device.SetBufferSize(36000));
+    EXPECT_EQ(Sim().Driver().bufferMicroseconds, 36000u);
+}
+
 TEST_F(FwaStaticDeviceTest, WithoutTheControlDeviceNothingReachesTheDriver) {
     Sim().SetStaticDevicePresent(false);
     CFwaStaticDevice device;

@@ -1147,6 +1147,19 @@ void Simulator::Reset(const std::string& units) {
         observer();
 }
 
+void Simulator::ResetAndAnnounce(const std::string& units) {
+    std::vector<DeviceBroadcast> broadcasts;
+    for (const auto& unit : Units())
+        for (const DWORD event : {DBT_DEVICEQUERYREMOVE, DBT_DEVICEREMOVECOMPLETE})
+            broadcasts.push_back(
+                {event, DBT_DEVTYP_DEVICEINTERFACE, kFwaInterfaceClass, Upper(unit.devicePath)});
+    Reset(units);
+    for (const auto& unit : Units())
+        broadcasts.push_back({DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, kFwaInterfaceClass,
+                              Upper(unit.devicePath)});
+    PostBroadcasts(std::move(broadcasts));
+}
+
 void Simulator::SetBroadcastSink(std::function<void(const DeviceBroadcast&)> sink) {
     std::lock_guard guard(hookLock_);
     broadcastSink_ = std::move(sink);

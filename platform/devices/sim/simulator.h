@@ -98,6 +98,9 @@ public:
     // handles of the old units stop working. The state file is rewritten.
     void Reset();
     void Reset(const std::string& units);
+    // Reset as a user asks for it (zk3xctl sim reset): the units that go are
+    // announced as removed and the new ones as arrived, as a real bus would.
+    void ResetAndAnnounce(const std::string& units);
 
     // Units. Plug returns the unit's unique id ("" for an unknown model or a
     // unique id already present); a unit remembers its state while unplugged.

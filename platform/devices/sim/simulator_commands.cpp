@@ -228,10 +228,7 @@ std::vector<std::string> Simulator::Execute(const std::string& line) {
         return ok();
     }
     if (verb == "reset" && n <= 2) {
-        if (n == 2)
-            Reset(words[1]);
-        else
-            Reset();
+        ResetAndAnnounce(n == 2 ? words[1] : ConfiguredUnits());
         return ok();
     }
     return err("unknown or malformed request: " + line + " (try help)");

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 
 namespace zk3x::devices::testing {
 namespace {
@@ -419,6 +422,62 @@ TEST_F(ControlSocket, RequestsReachTheSimulator) {
     EXPECT_FALSE(SimControlRequest("frobnicate").ok);
     EXPECT_FALSE(SimControlRequest("plug zk32 ../../etc").ok);
     EXPECT_FALSE(SimControlRequest("two\nlines").ok);
+}
+
+// A connection to the simulator's control socket that says `request` (or
+// nothing) and then reads nothing.
+int Silent(const std::string& request) {
+    const auto path = zk3x::base::RuntimeDir() / "simulator.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (!request.empty())
+        (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+TEST_F(ControlSocket, PeersThatNeitherAskNorReadHoldUpNoOtherRequest) {
+    // A large reply that is never read, and more silent peers than the
+    // socket's old backlog held.
+    for (int i = 0; i < 2000; ++i)
+        Sim().PanelLevel("0001A2B3C4D5E6F7", 12, -(i % 60));
+    std::vector<int> silent{Silent("frames\n")};
+    for (int i = 0; i < 12; ++i)
+        silent.push_back(Silent(""));
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = SimControlRequest("units");
+    EXPECT_TRUE(reply.ok) << reply.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    for (int fd : silent)
+        ::close(fd);
+}
+
+TEST_F(ControlSocket, ResetAnnouncesTheUnitsThatGoAndCome) {
+    std::vector<std::pair<DWORD, std::string>> seen;
+    std::mutex lock;
+    Sim().SetBroadcastSink([&](const DeviceBroadcast& b) {
+        std::lock_guard guard(lock);
+        seen.emplace_back(static_cast<DWORD>(b.event), b.name);
+    });
+    ASSERT_TRUE(SimControlRequest("reset zk31:00AA00BB00CC00DD").ok);
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard guard(lock);
+            if (seen.size() >= 3)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Sim().SetBroadcastSink(nullptr);
+    std::lock_guard guard(lock);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, static_cast<DWORD>(DBT_DEVICEQUERYREMOVE));
+    EXPECT_EQ(seen[1].first, static_cast<DWORD>(DBT_DEVICEREMOVECOMPLETE));
+    EXPECT_NE(seen[1].second.find("0001A2B3C4D5E6F7"), std::string::npos);
+    EXPECT_EQ(seen[2].first, static_cast<DWORD>(DBT_DEVICEARRIVAL));
+    EXPECT_NE(seen[2].second.find("00AA00BB00CC00DD"), std::string::npos);
 }
 
 TEST_F(ControlSocket, NoSimulatorIsAnErrorNotAHang) {

@@ -6,6 +6,7 @@
 #include "platform/ui/gdi/text_codec.h"
 #include "platform/ui/gdi/wingdi.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,7 +19,16 @@ using namespace zk3x::gdi;
 namespace {
 
 // Skin pictures are small; anything near this is not a picture we load.
-constexpr std::uintmax_t kMaxFileSize = 256u * 1024 * 1024;
+// Pictures loaded from files are the programs' skins: anything beyond these
+// bounds is no skin, and loading it would cost the program hundreds of MB.
+constexpr std::uintmax_t kMaxFileSize = 64u * 1024 * 1024;
+constexpr std::int64_t kMaxFilePixels = 16ll * 1024 * 1024; // 64 MB decoded
+constexpr int kMaxFileSide = 16384;
+
+// Said once on standard error, as it is no fault of the program's own.
+void Refuse(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "zk3x: the picture %s is not loaded: %s\n", path.c_str(), why.c_str());
+}
 
 std::string PathFromWindows(LPCWSTR name) {
     std::string path;
@@ -53,6 +63,7 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data) {
         return false;
     }
     if (size > kMaxFileSize) {
+        Refuse(path, "the file is larger than " + std::to_string(kMaxFileSize >> 20) + " MB");
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
@@ -76,6 +87,13 @@ HBITMAP BitmapFromFile(const std::string& path, int width, int height, UINT flag
         return nullptr;
     auto decoded = DecodeBmp(data.data(), data.size());
     if (!decoded) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    if (decoded->width > kMaxFileSide || decoded->height > kMaxFileSide ||
+        static_cast<std::int64_t>(decoded->width) * decoded->height > kMaxFilePixels) {
+        Refuse(path, std::to_string(decoded->width) + " x " + std::to_string(decoded->height) +
+                         " pixels is beyond what a skin may be");
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }

@@ -277,6 +277,29 @@ TEST_F(ImageFiles, LoadImageReadsABitmapFileByWindowsPath) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
 }
 
+TEST_F(ImageFiles, PicturesFarBeyondASkinsSizeAreRefusedAndSaidSo) {
+    // 4200 x 4200 at 24 bits: 53 MB on disk, 70 MB decoded.
+    const int side = 4200;
+    const std::size_t stride = (static_cast<std::size_t>(side) * 3 + 3) / 4 * 4;
+    Write(dir_ / "huge.bmp",
+          Bmp(side, side, 24, 0, {}, {}, std::vector<std::uint8_t>(stride * side)));
+    // A file larger than any skin, never read into memory.
+    {
+        std::ofstream big(dir_ / "big.bmp", std::ios::binary);
+        big.seekp(65 * 1024 * 1024);
+        big.put('\0');
+    }
+    for (const char* name : {"huge.bmp", "big.bmp"}) {
+        ::testing::internal::CaptureStderr();
+        const HANDLE picture = LoadImageW(nullptr, (dir_ / name).wstring().c_str(), IMAGE_BITMAP, 0,
+                                          0, LR_LOADFROMFILE);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(picture, nullptr) << name;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << name;
+        EXPECT_NE(said.find(name), std::string::npos) << said;
+    }
+}
+
 TEST_F(ImageFiles, WritePngOfABitmap) {
     Picture pic(3, 2, RGB(10, 20, 30));
     const auto path = dir_ / "shot.png";
