@@ -10,6 +10,8 @@ int RunIpc(int iterations);
 int RunFcp(int transactions);
 int RunNotify(int events, int clients);
 int RunNotifyHung(int events, int clients);
+int RunFlood(int connections, int calls);
+int FloodClient(int connections);
 int RunChurn(int seconds, int clients);
 // A skinned fader's meter repaint against its full repaint.
 int RunKit(int repaints);

@@ -3,6 +3,7 @@
 //   zk3x-bench ipc [CALLS]               automation round trip, D-Bus, floor
 //   zk3x-bench notify [CHANGES] [CLIENTS] front-panel change to 8 clients
 //   zk3x-bench notify-hung [CHANGES] [CLIENTS] the same while 0, 1, 2 others hang
+//   zk3x-bench flood [CONNECTIONS] [CALLS] a call while another process floods
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
 //   zk3x-bench panel [STEPS]              one drag step of a mixer-page fader
@@ -29,7 +30,8 @@ int Number(int argc, char** argv, int index, int fallback) {
 
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
-               "[CLIENTS] | churn [SECONDS] [CLIENTS] | kit [REPAINTS] | panel [STEPS] | "
+               "[CLIENTS] | flood [CONNECTIONS] [CALLS] | churn [SECONDS] [CLIENTS] | kit "
+               "[REPAINTS] | panel [STEPS] | "
                "panel-start [RUNS] | fcp [TRANSACTIONS]\n",
                stderr);
     return 2;
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
         // Child roles: the parent's folders are inherited.
         if (command == "dbus-service" && argc > 2)
             return DbusService(argv[2]);
+        if (command == "flood-client" && argc > 2)
+            return FloodClient(std::atoi(argv[2]));
         if (command == "notify-client")
             return NotifyClient(argc > 2 && std::string(argv[2]) == "--hang");
         if (command == "churn-client" && argc > 3)
@@ -58,6 +62,10 @@ int main(int argc, char** argv) {
         if (command == "notify") {
             IsolateUserDirs();
             return RunNotify(Number(argc, argv, 2, 1000), Number(argc, argv, 3, 8));
+        }
+        if (command == "flood") {
+            IsolateUserDirs();
+            return RunFlood(Number(argc, argv, 2, 3000), Number(argc, argv, 3, 2000));
         }
         if (command == "notify-hung") {
             IsolateUserDirs();
