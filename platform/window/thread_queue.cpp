@@ -124,10 +124,6 @@ bool PreparedFilter::Takes(HWND hwnd, UINT message) const {
 
 ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId), process_(::getpid()) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    fullSet_ = ::epoll_create1(EPOLL_CLOEXEC);
-    sendsSet_ = ::epoll_create1(EPOLL_CLOEXEC);
-    AddOrModify(sendsSet_, wakeFd_, EPOLLIN, MakeTag(kWakeTag, wakeFd_));
-    AddOrModify(fullSet_, sendsSet_, EPOLLIN, MakeTag(kSendsTag, sendsSet_));
     Touch();
 }
 
@@ -138,6 +134,32 @@ ThreadQueue::~ThreadQueue() {
         ::close(fullSet_);
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
+}
+
+void ThreadQueue::MakeSetsLocked() {
+    // Made at the first wait rather than with the queue, so that a thread
+    // near the descriptor limit gets its queue (it then polls, as before).
+    const int full = ::epoll_create1(EPOLL_CLOEXEC);
+    const int sends = full >= 0 ? ::epoll_create1(EPOLL_CLOEXEC) : -1;
+    if (sends < 0) {
+        if (full >= 0)
+            ::close(full);
+        return;
+    }
+    fullSet_ = full;
+    sendsSet_ = sends;
+    AddOrModify(sendsSet_, wakeFd_, EPOLLIN, MakeTag(kWakeTag, wakeFd_));
+    AddOrModify(fullSet_, sendsSet_, EPOLLIN, MakeTag(kSendsTag, sendsSet_));
+    for (auto& [fd, entry] : waitEntries_) {
+        AddOrModify(sendsSet_, fd, static_cast<std::uint16_t>(entry.events),
+                    MakeTag(kExtraTag, fd));
+        entry.armed = true;
+    }
+    for (const auto& stream : streams_)
+        AddOrModify(sendsSet_, stream->Fd(), EPOLLIN | EPOLLET, MakeTag(kStreamTag, stream->Fd()));
+    for (const auto& [fd, watch] : watches_)
+        AddOrModify(fullSet_, fd, static_cast<std::uint16_t>(watch.events),
+                    MakeTag(kWatchTag, fd, watch.generation));
 }
 
 void ThreadQueue::AddWaitEntry(int fd, short events) {
@@ -407,7 +429,14 @@ bool ThreadQueue::Retrieve(const MessageFilter& filter, bool remove, bool wait, 
 
 int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
                           short extraEvents) {
-    if (::getpid() != process_ || sendsSet_ < 0 || fullSet_ < 0)
+    if (::getpid() != process_)
+        return PollByPoll(deadline, serveWatches, extraFd, extraEvents);
+    if (sendsSet_ < 0) {
+        std::lock_guard guard(lock_);
+        if (!dead_)
+            MakeSetsLocked();
+    }
+    if (sendsSet_ < 0)
         return PollByPoll(deadline, serveWatches, extraFd, extraEvents);
     bool inSet = true;
     {

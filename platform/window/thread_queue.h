@@ -145,6 +145,8 @@ private:
     int PollByPoll(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
                    short extraEvents);
 
+    void MakeSetsLocked();
+
 public:
     // Keeps `fd` in the sends set while registered (FdWaitEntry); any thread.
     void AddWaitEntry(int fd, short events);
