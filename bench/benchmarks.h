@@ -12,6 +12,8 @@ int RunNotifyHung(int events, int clients);
 int RunChurn(int seconds, int clients);
 // A skinned fader's meter repaint against its full repaint.
 int RunKit(int repaints);
+// The server's memory idle and after `writes` Level writes; the panels'.
+int RunMemory(int writes);
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

@@ -5,6 +5,7 @@
 //   zk3x-bench notify-hung [CHANGES] [CLIENTS] the same while 0, 1, 2 others hang
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
+//   zk3x-bench memory [WRITES]            the server's and the panels' memory
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -26,7 +27,7 @@ int Number(int argc, char** argv, int index, int fallback) {
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
                "[CLIENTS] | "
-               "churn [SECONDS] [CLIENTS] | kit [REPAINTS]\n",
+               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | memory [WRITES]\n",
                stderr);
     return 2;
 }
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
         if (command == "churn") {
             IsolateUserDirs();
             return RunChurn(Number(argc, argv, 2, 10), Number(argc, argv, 3, 32));
+        }
+        if (command == "memory") {
+            IsolateUserDirs();
+            return RunMemory(Number(argc, argv, 2, 300000));
         }
 #ifdef ZK3X_BENCH_KIT
         if (command == "kit") {

@@ -18,12 +18,16 @@ namespace {
 
 enum FaultKind { kFail, kHold, kWrongCode, kVanish };
 
-// What one entry takes: the entry and its texts' own storage.
+// What one entry takes: the entry and its texts' own storage, as the heap
+// hands it out (a header and 16-byte steps), so the log's bound is its
+// memory's.
 std::size_t LoggedBytes(const LogEntry& entry) {
-    auto text = [](const std::string& t) {
-        return t.capacity() > 15 ? t.capacity() + 1 : std::size_t{0};
+    auto text = [](const std::string& t) -> std::size_t {
+        if (t.capacity() <= 15)
+            return 0;
+        return std::max<std::size_t>(32, (t.capacity() + 1 + 8 + 15) & ~std::size_t{15});
     };
-    return sizeof(LogEntry) + text(entry.target) + text(entry.text);
+    return ((sizeof(LogEntry) + 15) & ~std::size_t{15}) + text(entry.target) + text(entry.text);
 }
 constexpr std::uint32_t kStepSize = 32;
 constexpr std::uint32_t kSupportedRates[] = {32000, 44100, 48000, 88200, 96000, 192000};
