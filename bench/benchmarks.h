@@ -14,6 +14,8 @@ int RunChurn(int seconds, int clients);
 int RunKit(int repaints);
 // The server's memory idle and after `writes` Level writes; the panels'.
 int RunMemory(int writes);
+// The raster's operations beside pixman's.
+int RunRaster(int runs);
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

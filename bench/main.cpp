@@ -6,6 +6,7 @@
 //   zk3x-bench churn [SECONDS] [CLIENTS]  32 clients coming and going
 //   zk3x-bench kit [REPAINTS]             a fader's meter against its full repaint
 //   zk3x-bench memory [WRITES]            the server's and the panels' memory
+//   zk3x-bench raster [RUNS]              fills, copies and blends beside pixman
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -27,7 +28,8 @@ int Number(int argc, char** argv, int index, int fallback) {
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
                "[CLIENTS] | "
-               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | memory [WRITES]\n",
+               "churn [SECONDS] [CLIENTS] | kit [REPAINTS] | memory [WRITES] | "
+               "raster [RUNS]\n",
                stderr);
     return 2;
 }
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
             IsolateUserDirs();
             return RunMemory(Number(argc, argv, 2, 300000));
         }
+#ifdef ZK3X_BENCH_PIXMAN
+        if (command == "raster")
+            return RunRaster(Number(argc, argv, 2, 200));
+#endif
 #ifdef ZK3X_BENCH_KIT
         if (command == "kit") {
             IsolateUserDirs();
