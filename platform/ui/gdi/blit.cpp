@@ -282,8 +282,24 @@ inline void OverRun(Pixel* d, const Pixel* s, int n) {
         std::memcpy(d + i, &v, sizeof v);
 #endif
     }
-    // The rest one by one (all of a narrow run: a meter's columns are two or
-    // three pixels wide).
+#if defined(__SSE2__)
+    // The rest two and one at a time (all of a narrow run: a meter's columns
+    // are two or three pixels wide).
+    if (i + 2 <= n) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i d16 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+        __m128i a = _mm_shufflelo_epi16(_mm_unpacklo_epi8(sv, zero), _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
+        const __m128i scaled = _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i),
+                         _mm_adds_epu8(sv, _mm_packus_epi16(scaled, zero)));
+        i += 2;
+    }
+#endif
     for (; i < n; ++i) {
         const Pixel sp = s[i];
         if ((sp >> 24) == 0xFF)
