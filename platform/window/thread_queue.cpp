@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -29,6 +30,24 @@ bool InRange(UINT message, UINT min, UINT max) {
 
 DWORD TickCount() {
     return GetTickCount();
+}
+
+// The process id, kept rather than asked for at every wait (getpid is a
+// system call); a child made by fork learns its own at once.
+std::atomic<pid_t> g_pid{0};
+
+void AfterForkInChild() {
+    g_pid.store(::getpid(), std::memory_order_relaxed);
+}
+
+pid_t ThisProcess() {
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, &AfterForkInChild);
+        g_pid.store(::getpid(), std::memory_order_relaxed);
+        return true;
+    }();
+    (void)registered;
+    return g_pid.load(std::memory_order_relaxed);
 }
 
 // What an entry of a wait set is: the kind in bits 32-35, the descriptor
@@ -122,7 +141,7 @@ bool PreparedFilter::Takes(HWND hwnd, UINT message) const {
     return windows_.count(HandleValue(hwnd)) != 0;
 }
 
-ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId), process_(::getpid()) {
+ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId), process_(ThisProcess()) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Touch();
 }
@@ -429,7 +448,7 @@ bool ThreadQueue::Retrieve(const MessageFilter& filter, bool remove, bool wait, 
 
 int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
                           short extraEvents) {
-    if (::getpid() != process_)
+    if (ThisProcess() != process_)
         return PollByPoll(deadline, serveWatches, extraFd, extraEvents);
     if (sendsSet_ < 0) {
         std::lock_guard guard(lock_);
@@ -554,7 +573,7 @@ int ThreadQueue::PollByPoll(std::optional<TimePoint> deadline, bool serveWatches
     std::vector<std::shared_ptr<PeerStream>> streams;
     {
         std::lock_guard guard(lock_);
-        if (!streams_.empty() && ::getpid() == process_) {
+        if (!streams_.empty() && ThisProcess() == process_) {
             std::erase_if(streams_, [](const auto& stream) { return stream->Ended(); });
             for (const auto& stream : streams_) {
                 if (!stream->Busy()) {
