@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 PACKAGES := cmake g++ make pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libudev-dev \
             libsqlite3-dev sqlite3 libfreetype-dev libfontconfig1-dev fonts-dejavu-core fonts-wine \
-            libpng-dev libx11-dev libxext-dev libdbus-1-dev dbus \
+            libpng-dev libpixman-1-dev libx11-dev libxext-dev libdbus-1-dev dbus \
             clang-14 libclang-rt-14-dev \
             xvfb xauth xdotool x11-utils trayer \
             desktop-file-utils appstream dpkg-dev file

@@ -19,6 +19,10 @@ int RunKit(int repaints);
 int RunPanel(int steps);
 // ZK32CP's start to its first complete paint, with the server running.
 int RunPanelStart(int runs);
+// The server's memory idle and after `writes` Level writes; the panels'.
+int RunMemory(int writes);
+// The raster's operations beside pixman's.
+int RunRaster(int runs);
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

@@ -134,15 +134,15 @@ int RunIpc(int iterations) {
         Report("D-Bus method call (dbus-daemon)", dbus);
 
     const double oursUs = Percentile(ours, 50), floorUs = Percentile(floor, 50);
-    std::printf("ours/floor=%.2f\n", oursUs / floorUs);
-    if (dbus.empty())
-        std::printf("ipc_ours_us=%.1f ipc_floor_us=%.1f ipc_dbus_us=skipped ratio=skipped\n",
-                    oursUs, floorUs);
-    else {
+    std::printf("ipc_ours_us=%.1f\nipc_floor_us=%.1f\n", oursUs, floorUs);
+    if (dbus.empty()) {
+        std::printf("ipc_dbus_us=skipped\nratio_dbus=skipped\n");
+    } else {
         const double dbusUs = Percentile(dbus, 50);
-        std::printf("ipc_ours_us=%.1f ipc_floor_us=%.1f ipc_dbus_us=%.1f ratio=%.2f\n", oursUs,
-                    floorUs, dbusUs, dbusUs / oursUs);
+        std::printf("ipc_dbus_us=%.1f\nratio_dbus=%.2f\n", dbusUs, dbusUs / oursUs);
     }
+    // The goal: at most 1.25 times the floor measured in the same run.
+    std::printf("ratio_floor=%.2f\n", oursUs / floorUs);
     return 0;
 }
 

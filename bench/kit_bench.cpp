@@ -166,8 +166,12 @@ int RunKit(int repaints) {
                 meterUs, Percentile(meter, 90), fullUs, Percentile(full, 90));
     std::printf("kit: one %dx%d copy to the window p50 %.1f us\n", kSliderWidth, kSliderHeight,
                 Median(copies));
-    std::printf("kit_meter_us=%.1f kit_full_us=%.1f ratio=%.1f\n", meterUs, fullUs,
+    const double copyUs = Median(copies);
+    std::printf("kit_full_us=%.1f\nkit_full_over_meter=%.1f\n", fullUs,
                 meterUs > 0 ? fullUs / meterUs : 0.0);
+    // The goal: a level-only repaint at most three copies of the slider.
+    std::printf("kit_meter_us=%.2f\nkit_copy_us=%.2f\nkit_meter_over_copy=%.1f\n", meterUs, copyUs,
+                copyUs > 0 ? meterUs / copyUs : 0.0);
     slider.DestroyWindow();
     ::DestroyWindow(parent);
     g_background = nullptr;

@@ -10,6 +10,8 @@
 //   zk3x-bench fcp [TRANSACTIONS]         one FCP transaction: simulated driver
 //                                         against the FireWire backend
 //   zk3x-bench panel-start [RUNS]         ZK32CP's start to its first paint
+//   zk3x-bench memory [WRITES]            the server's and the panels' memory
+//   zk3x-bench raster [RUNS]              fills, copies and blends beside pixman
 //
 // Each run uses folders of its own and one simulated ZK32 unit. The last
 // line of each is the figure in key=value form.
@@ -31,8 +33,8 @@ int Number(int argc, char** argv, int index, int fallback) {
 int Usage() {
     std::fputs("usage: zk3x-bench ipc [CALLS] | notify [CHANGES] [CLIENTS] | notify-hung [CHANGES] "
                "[CLIENTS] | flood [CONNECTIONS] [CALLS] | churn [SECONDS] [CLIENTS] | kit "
-               "[REPAINTS] | panel [STEPS] | "
-               "panel-start [RUNS] | fcp [TRANSACTIONS]\n",
+               "[REPAINTS] | panel [STEPS] | panel-start [RUNS] | fcp [TRANSACTIONS] | "
+               "memory [WRITES] | raster [RUNS]\n",
                stderr);
     return 2;
 }
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
             IsolateUserDirs();
             return RunChurn(Number(argc, argv, 2, 10), Number(argc, argv, 3, 32));
         }
+        if (command == "memory") {
+            IsolateUserDirs();
+            return RunMemory(Number(argc, argv, 2, 300000));
+        }
+#ifdef ZK3X_BENCH_PIXMAN
+        if (command == "raster")
+            return RunRaster(Number(argc, argv, 2, 200));
+#endif
 #ifdef ZK3X_BENCH_KIT
         if (command == "kit") {
             IsolateUserDirs();

@@ -110,7 +110,7 @@ CCoolSliderCtrl::CCoolSliderCtrl() {
 CCoolSliderCtrl::~CCoolSliderCtrl() = default;
 
 void CCoolSliderCtrl::OnColorsChanged() {
-    for (int i = PictureBuffer; i <= PictureMeter; ++i)
+    for (int i = PictureBuffer; i < PictureCount; ++i)
         m_pictures[i].reset();
 }
 
@@ -346,6 +346,30 @@ void CCoolSliderCtrl::DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int
     if (!(m_dwDirty & COOL_SLIDER_DIRTY_METER_BARS) || maximum == minimum)
         return;
     const BYTE alpha = m_nMeterAlpha;
+    // The bars land on the channel picture just drawn: blending the meter
+    // over it once gives every bar's pixels, which are then copied.
+    const int channelPicture = m_bFocus   ? PictureChannelFocus
+                               : m_bHover ? PictureChannelHover
+                                          : PictureChannelNormal;
+    auto& lit = m_pictures[PictureMeterLit];
+    if (!lit || (m_dwDirty & COOL_SLIDER_DIRTY_METER_PICTURE) || m_nLitChannel != channelPicture ||
+        m_nLitAlpha != alpha) {
+        if (!lit)
+            lit = MakePicture(dc, w, h);
+        DrawingOn on(*lit, dc);
+        // The channel as the buffer holds it under the meter.
+        ::BitBlt(on.dc, 0, 0, w, h, dc, meter.left, meter.top, SRCCOPY);
+        CopyMeterBlock(*picture, on.dc, RECT{0, 0, w, h}, RECT{0, 0, w, h}, alpha);
+        m_nLitChannel = channelPicture;
+        m_nLitAlpha = alpha;
+    }
+    DrawingOn from(*lit, dc);
+    auto copy = [&](RECT target) {
+        ::IntersectRect(&target, &target, &meter);
+        if (Width(target) > 0 && Height(target) > 0)
+            ::BitBlt(dc, target.left, target.top, Width(target), Height(target), from.dc,
+                     target.left - meter.left, target.top - meter.top, SRCCOPY);
+    };
     if (m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS)) {
         // The columns (rows on a horizontal slider) are lit from the level to
         // the scale's far end, scaled from 0.
@@ -356,8 +380,8 @@ void CCoolSliderCtrl::DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int
                             meter.right - w / 2 - 1, bottom};
             const RECT right{meter.right - w / 2, meter.top + static_cast<int>(m_nLevel2 * scale),
                              meter.right, bottom};
-            CopyMeterBlock(*picture, dc, meter, left, alpha);
-            CopyMeterBlock(*picture, dc, meter, right, alpha);
+            copy(left);
+            copy(right);
         } else {
             const float scale = static_cast<float>(w) / static_cast<float>(maximum - minimum);
             const int end = meter.left + static_cast<int>(maximum * scale);
@@ -365,8 +389,8 @@ void CCoolSliderCtrl::DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int
                            meter.bottom - h / 2 - 1};
             const RECT bottom{meter.left + static_cast<int>(m_nLevel2 * scale),
                               meter.bottom - h / 2, end, meter.bottom};
-            CopyMeterBlock(*picture, dc, meter, top, alpha);
-            CopyMeterBlock(*picture, dc, meter, bottom, alpha);
+            copy(top);
+            copy(bottom);
         }
         return;
     }
@@ -379,7 +403,7 @@ void CCoolSliderCtrl::DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int
         std::swap(a, b);
     const RECT bar =
         vertical ? RECT{meter.left, a, meter.right, b} : RECT{a, meter.top, b, meter.bottom};
-    CopyMeterBlock(*picture, dc, meter, bar, alpha);
+    copy(bar);
 }
 
 void CCoolSliderCtrl::DrawPeakLine(CCoolDC& dc, const RECT& channel, int minimum, int maximum) {

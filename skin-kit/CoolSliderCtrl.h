@@ -79,7 +79,9 @@ public:
     BOOL HasFocusLook() const { return m_bFocus; }
 
 protected:
-    // The pictures; the spare is never made.
+    // The pictures. The lit meter is the meter already blended over the
+    // channel picture in use, so that a level change copies its columns
+    // instead of blending them.
     enum Picture {
         PictureBuffer,
         PictureOwnBackground,
@@ -87,7 +89,7 @@ protected:
         PictureChannelHover,
         PictureChannelFocus,
         PictureMeter,
-        PictureSpare,
+        PictureMeterLit,
         PictureCount
     };
 
@@ -116,6 +118,9 @@ protected:
 
     std::unique_ptr<CCoolBitmap> m_pictures[PictureCount];
     std::uint32_t m_dwDirty = COOL_SLIDER_DIRTY_ALL;
+    // What the lit meter was made from: the channel picture and the alpha.
+    int m_nLitChannel = -1;
+    int m_nLitAlpha = -1;
     DWORD m_dwCachedStyle = 0;
     DWORD m_dwCachedExStyle = 0;
     int m_nCachedPos = 0;

@@ -6,6 +6,7 @@
 #include "platform/automation/unix_socket.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <utility>
 
@@ -29,14 +30,16 @@ DispatchDriver::~DispatchDriver() {
 }
 
 DispatchDriver::DispatchDriver(DispatchDriver&& other) noexcept
-    : fd_(std::move(other.fd_)), broken_(std::exchange(other.broken_, false)),
-      nextCall_(other.nextCall_), createStatus_(other.createStatus_),
-      reader_(std::move(other.reader_)), early_(std::move(other.early_)) {}
+    : fd_(std::move(other.fd_)), waitEntry_(std::move(other.waitEntry_)),
+      broken_(std::exchange(other.broken_, false)), nextCall_(other.nextCall_),
+      createStatus_(other.createStatus_), reader_(std::move(other.reader_)),
+      early_(std::move(other.early_)) {}
 
 DispatchDriver& DispatchDriver::operator=(DispatchDriver&& other) noexcept {
     if (this != &other) {
         ReleaseDispatch();
         fd_ = std::move(other.fd_);
+        waitEntry_ = std::move(other.waitEntry_);
         broken_ = std::exchange(other.broken_, false);
         nextCall_ = other.nextCall_;
         createStatus_ = other.createStatus_;
@@ -68,19 +71,21 @@ bool DispatchDriver::CreateDispatch(const CLSID& clsid) {
             return false;
         }
         fd_ = std::move(fd);
+        waitEntry_ = window::FdWaitEntry(fd_.Get(), POLLIN);
         reader_ = {};
         early_.clear();
         broken_ = false;
         wire::Create create;
         create.clsid = clsid;
-        if (!SendAll(fd_.Get(), wire::Encode(create))) {
-            fd_.Reset();
+        wire::FrameBuffer frame;
+        if (!SendAll(fd_.Get(), {frame.data(), wire::EncodeTo(create, frame)})) {
+            Disconnect();
             continue;
         }
         // The server answers once it serves, after it has built its state.
         auto reply = Receive(&deadline);
         if (!reply) {
-            fd_.Reset();
+            Disconnect();
             continue;
         }
         const auto* created = std::get_if<wire::Created>(&*reply);
@@ -88,24 +93,30 @@ bool DispatchDriver::CreateDispatch(const CLSID& clsid) {
             createStatus_ = created == nullptr                   ? status::kUnexpected
                             : created->version != wire::kVersion ? status::kVersionMismatch
                                                                  : created->status;
-            fd_.Reset();
+            Disconnect();
             return false;
         }
         createStatus_ = status::kOk;
         return true;
     }
-    fd_.Reset();
+    Disconnect();
     createStatus_ = status::kServerExecFailure;
     return false;
+}
+
+void DispatchDriver::Disconnect() {
+    waitEntry_ = {};
+    fd_.Reset();
 }
 
 void DispatchDriver::ReleaseDispatch() {
     if (fd_.Valid()) {
         if (!broken_) {
-            const auto frame = wire::Encode(wire::Release{});
-            ::send(fd_.Get(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            wire::FrameBuffer frame;
+            const std::size_t n = wire::EncodeTo(wire::Release{}, frame);
+            ::send(fd_.Get(), frame.data(), n, MSG_NOSIGNAL | MSG_DONTWAIT);
         }
-        fd_.Reset();
+        Disconnect();
     }
     broken_ = false;
     reader_ = {};
@@ -129,8 +140,8 @@ std::optional<wire::Message> DispatchDriver::Receive(const Clock::time_point* de
         }
         if (!WaitReadable(fd_.Get(), timeout))
             return std::nullopt;
-        std::uint8_t buffer[4096];
-        const ssize_t n = ::recv(fd_.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+        const auto room = reader_.Space();
+        const ssize_t n = ::recv(fd_.Get(), room.data(), room.size(), MSG_DONTWAIT);
         if (n == 0)
             return std::nullopt;
         if (n < 0) {
@@ -138,7 +149,7 @@ std::optional<wire::Message> DispatchDriver::Receive(const Clock::time_point* de
                 continue;
             return std::nullopt;
         }
-        reader_.Append({buffer, static_cast<std::size_t>(n)});
+        reader_.Commit(static_cast<std::size_t>(n));
     }
 }
 
@@ -157,10 +168,11 @@ Variant DispatchDriver::InvokeHelper(DISPID dispid, InvokeKind kind, VarType res
     call.callId = nextCall_++;
     call.dispid = dispid;
     call.kind = kind;
-    call.args.assign(args.begin(), args.end());
-    if (call.args.size() > wire::kMaxArguments)
+    if (args.size() > wire::kMaxArguments)
         throw DispatchError(status::kBadParamCount, "", StatusText(status::kBadParamCount));
-    if (!SendAll(fd_.Get(), wire::Encode(call)))
+    call.args.assign(args.begin(), args.end());
+    wire::FrameBuffer frame;
+    if (!SendAll(fd_.Get(), {frame.data(), wire::EncodeTo(call, frame)}))
         Broken();
     wire::Result result;
     for (;;) {

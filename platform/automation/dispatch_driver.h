@@ -24,6 +24,7 @@
 #include "platform/automation/unique_fd.h"
 #include "platform/automation/variant.h"
 #include "platform/automation/wire_protocol.h"
+#include "platform/window/event_loop.h"
 
 #include <chrono>
 #include <cstdint>
@@ -129,8 +130,11 @@ private:
     // ever). Nullopt when the connection broke or the time ran out.
     std::optional<wire::Message> Receive(const std::chrono::steady_clock::time_point* deadline);
     [[noreturn]] void Broken();
+    // Closes the connection (its wait entry first).
+    void Disconnect();
 
     UniqueFd fd_;
+    window::FdWaitEntry waitEntry_;
     bool broken_ = false;
     std::uint32_t nextCall_ = 1;
     std::uint32_t createStatus_ = 0;

@@ -24,7 +24,6 @@ namespace {
 // A client that stops reading its replies is dropped rather than buffered
 // without end.
 constexpr std::size_t kMaxQueuedOutput = 256 * 1024;
-constexpr std::size_t kReadChunk = 16 * 1024;
 
 } // namespace
 
@@ -64,10 +63,26 @@ void LocalServer::StartServing() {
     serving_ = true;
     if (!listener_.Valid())
         return;
+    Watch(listener_.Get(), EPOLLIN, EPOLL_CTL_ADD);
+}
+
+void LocalServer::Watch(int fd, std::uint32_t events, int op) {
     epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = listener_.Get();
-    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, listener_.Get(), &ev);
+    ev.events = events;
+    ev.data.fd = fd;
+    ::epoll_ctl(epoll_.Get(), op, fd, &ev);
+    // Attached, the loop's own wait watches every descriptor: one wait per
+    // turn instead of a wait on our wait set inside the loop's.
+    if (attached_ != nullptr)
+        attached_->WatchFd(fd, static_cast<short>(events), [this](int ready, short revents) {
+            ServeReady(ready, static_cast<std::uint16_t>(revents));
+        });
+}
+
+void LocalServer::Unwatch(int fd) {
+    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+    if (attached_ != nullptr)
+        attached_->Unwatch(fd);
 }
 
 void LocalServer::ServeOnce() {
@@ -76,15 +91,31 @@ void LocalServer::ServeOnce() {
     inside_ = true;
     epoll_event events[32];
     const int n = ::epoll_wait(epoll_.Get(), events, 32, 0);
-    for (int i = 0; i < n; ++i) {
-        const int fd = events[i].data.fd;
-        if (fd == listener_.Get())
-            Accept();
-        else if (fd == sweep_.Get())
-            SweepIdle();
-        else
-            ServeConnection(fd, events[i].events);
-    }
+    for (int i = 0; i < n; ++i)
+        Dispatch(events[i].data.fd, events[i].events);
+    EndTurn();
+    inside_ = false;
+}
+
+void LocalServer::ServeReady(int fd, std::uint32_t events) {
+    if (inside_ || !serving_)
+        return;
+    inside_ = true;
+    Dispatch(fd, events);
+    EndTurn();
+    inside_ = false;
+}
+
+void LocalServer::Dispatch(int fd, std::uint32_t events) {
+    if (fd == listener_.Get())
+        Accept();
+    else if (fd == sweep_.Get())
+        SweepIdle();
+    else
+        ServeConnection(fd, events);
+}
+
+void LocalServer::EndTurn() {
     if (checkIdle_) {
         // The server may end once its last object is gone, but not while a
         // client is on its way in (connected, creation not yet read).
@@ -93,12 +124,16 @@ void LocalServer::ServeOnce() {
         if (connections_.empty() && everHadObject_ && ObjectCount() == 0 && lastReleased_)
             lastReleased_();
     }
-    inside_ = false;
 }
 
 void LocalServer::AttachTo(zk3x::window::EventLoop& loop) {
-    loop.WatchFd(WaitFd(), POLLIN, [this](int, short) { ServeOnce(); });
     attached_ = &loop;
+    if (sweep_.Valid())
+        Watch(sweep_.Get(), EPOLLIN, EPOLL_CTL_MOD);
+    if (serving_ && listener_.Valid())
+        Watch(listener_.Get(), EPOLLIN, EPOLL_CTL_MOD);
+    for (auto& [fd, c] : connections_)
+        Watch(fd, c.wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP), EPOLL_CTL_MOD);
 }
 
 void LocalServer::Accept() {
@@ -130,11 +165,7 @@ void LocalServer::Accept() {
                 perProcess_.erase(peer->pid);
             continue;
         }
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLRDHUP;
-        ev.data.fd = raw;
-        if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, raw, &ev) != 0)
-            continue;
+        Watch(raw, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
         Connection c;
         c.fd = std::move(fd);
         c.pid = peer->pid;
@@ -211,12 +242,16 @@ void LocalServer::ServeConnection(int fd, std::uint32_t events) {
             if (events & (EPOLLHUP | EPOLLERR))
                 return Drop(fd);
         } else {
-            std::uint8_t buffer[kReadChunk];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                return Drop(fd);
-            if (n > 0)
-                c.reader.Append({buffer, static_cast<std::size_t>(n)});
+            // Straight into the reader; while it holds frames not yet taken
+            // and no room, they are taken first.
+            const auto room = c.reader.Space();
+            if (!room.empty()) {
+                const ssize_t n = ::recv(fd, room.data(), room.size(), 0);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                    return Drop(fd);
+                if (n > 0)
+                    c.reader.Commit(static_cast<std::size_t>(n));
+            }
         }
     }
     if (!HandleFrames(c))
@@ -281,8 +316,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
                 everHadObject_ = true;
             }
         }
-        Queue(c, reply);
-        return true;
+        return Queue(c, reply);
     }
     if (auto* invoke = std::get_if<wire::Invoke>(&message)) {
         if (!c.object) {
@@ -318,8 +352,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
             record.result = reply.value;
             observer_(record);
         }
-        Queue(c, reply);
-        return true;
+        return Queue(c, reply);
     }
     if (std::holds_alternative<wire::Release>(message))
         return false;
@@ -327,9 +360,26 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
     return false;
 }
 
-void LocalServer::Queue(Connection& c, const wire::Message& message) {
-    auto frame = wire::Encode(message);
-    c.out.insert(c.out.end(), frame.begin(), frame.end());
+bool LocalServer::Queue(Connection& c, const wire::Message& message) {
+    wire::FrameBuffer frame;
+    const std::size_t size = wire::EncodeTo(message, frame);
+    std::size_t sent = 0;
+    // The usual case: nothing waits before it, and the socket takes the
+    // whole reply at once, so it is never copied.
+    while (c.out.empty() && sent < size) {
+        const ssize_t n = ::send(c.fd.Get(), frame.data() + sent, size - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        else
+            return false;
+    }
+    c.out.insert(c.out.end(), frame.begin() + static_cast<std::ptrdiff_t>(sent),
+                 frame.begin() + static_cast<std::ptrdiff_t>(size));
+    return c.out.size() <= kMaxQueuedOutput;
 }
 
 bool LocalServer::Flush(Connection& c) {
@@ -353,17 +403,14 @@ void LocalServer::UpdateInterest(int fd, Connection& c) {
     if (wantsWrite == c.wantsWrite)
         return;
     c.wantsWrite = wantsWrite;
-    epoll_event ev{};
-    ev.events = wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP);
-    ev.data.fd = fd;
-    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, fd, &ev);
+    Watch(fd, wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP), EPOLL_CTL_MOD);
 }
 
 void LocalServer::Drop(int fd) {
     auto it = connections_.find(fd);
     if (it == connections_.end())
         return;
-    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+    Unwatch(fd);
     std::unique_ptr<AutomationObject> object = std::move(it->second.object);
     if (auto peer = perProcess_.find(it->second.pid);
         peer != perProcess_.end() && --peer->second == 0)
@@ -418,7 +465,12 @@ bool LocalServer::DrainNotifications(std::chrono::milliseconds bound) const {
 
 void LocalServer::Shutdown() {
     if (attached_ != nullptr) {
-        attached_->Unwatch(WaitFd());
+        if (sweep_.Valid())
+            attached_->Unwatch(sweep_.Get());
+        if (listener_.Valid())
+            attached_->Unwatch(listener_.Get());
+        for (const auto& [fd, c] : connections_)
+            attached_->Unwatch(fd);
         attached_ = nullptr;
     }
     // Replies already made (the answer to a call that ended the server)

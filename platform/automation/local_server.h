@@ -128,6 +128,15 @@ private:
     // running while any such connection is left.
     void SweepIdle();
     void ArmSweep();
+    // Watches `fd` in our wait set (`op`: EPOLL_CTL_ADD or _MOD) and, when
+    // attached, in the loop's.
+    void Watch(int fd, std::uint32_t events, int op);
+    void Unwatch(int fd);
+    // One descriptor's readiness, from the loop.
+    void ServeReady(int fd, std::uint32_t events);
+    void Dispatch(int fd, std::uint32_t events);
+    // After the ready descriptors of a turn: ends the server when it is idle.
+    void EndTurn();
     void ServeConnection(int fd, std::uint32_t events);
     // False when the connection must be dropped.
     bool HandleFrames(Connection& c);
@@ -135,7 +144,9 @@ private:
     bool Flush(Connection& c);
     void UpdateInterest(int fd, Connection& c);
     void Drop(int fd);
-    void Queue(Connection& c, const wire::Message& message);
+    // Sends the reply at once when nothing waits before it; queues what the
+    // socket doesn't take. False when the connection must be dropped.
+    bool Queue(Connection& c, const wire::Message& message);
 
     const CLSID clsid_;
     ObjectFactory factory_;

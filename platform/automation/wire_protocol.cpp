@@ -6,16 +6,22 @@
 namespace zk3x::automation::wire {
 namespace {
 
+// Writes into a frame buffer behind the room for the length prefix. Every
+// message is cut to the limits, so it never runs out of room.
 class Writer {
 public:
-    void U8(std::uint8_t v) { out_.push_back(v); }
+    explicit Writer(FrameBuffer& out) : out_(out) {}
+
+    void U8(std::uint8_t v) { out_[pos_++] = v; }
     void U16(std::uint16_t v) {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
+        out_[pos_] = static_cast<std::uint8_t>(v);
+        out_[pos_ + 1] = static_cast<std::uint8_t>(v >> 8);
+        pos_ += 2;
     }
     void U32(std::uint32_t v) {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
+        for (int i = 0; i < 4; ++i)
+            out_[pos_ + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        pos_ += 4;
     }
     void Guid(const GUID& g) {
         U32(g.Data1);
@@ -31,20 +37,20 @@ public:
     void Text(const std::string& s) {
         const auto n = std::min(s.size(), kMaxErrorText);
         U16(static_cast<std::uint16_t>(n));
-        out_.insert(out_.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+        std::copy_n(s.data(), n, out_.data() + pos_);
+        pos_ += n;
     }
-    std::vector<std::uint8_t> Frame() {
-        std::vector<std::uint8_t> frame;
-        frame.reserve(out_.size() + 4);
-        const auto n = static_cast<std::uint32_t>(out_.size());
+    // Fills in the length prefix; the frame's size.
+    std::size_t Finish() {
+        const auto n = static_cast<std::uint32_t>(pos_ - 4);
         for (int i = 0; i < 4; ++i)
-            frame.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
-        frame.insert(frame.end(), out_.begin(), out_.end());
-        return frame;
+            out_[i] = static_cast<std::uint8_t>(n >> (8 * i));
+        return pos_;
     }
 
 private:
-    std::vector<std::uint8_t> out_;
+    FrameBuffer& out_;
+    std::size_t pos_ = 4;
 };
 
 class Reader {
@@ -88,7 +94,7 @@ public:
         // One encoding per value: an I1 is sign-extended, an Empty is 0.
         return v.Bits() == bits;
     }
-    bool Values(std::vector<Variant>& values) {
+    bool Values(ValueList& values) {
         std::uint8_t count;
         if (!U8(count) || count > kMaxArguments)
             return false;
@@ -113,7 +119,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-void WriteValues(Writer& w, const std::vector<Variant>& values) {
+void WriteValues(Writer& w, const ValueList& values) {
     const auto n = std::min(values.size(), kMaxArguments);
     w.U8(static_cast<std::uint8_t>(n));
     for (std::size_t i = 0; i < n; ++i)
@@ -122,8 +128,8 @@ void WriteValues(Writer& w, const std::vector<Variant>& values) {
 
 } // namespace
 
-std::vector<std::uint8_t> Encode(const Message& message) {
-    Writer w;
+std::size_t EncodeTo(const Message& message, FrameBuffer& out) {
+    Writer w(out);
     std::visit(
         [&w](const auto& m) {
             using T = std::decay_t<decltype(m)>;
@@ -155,7 +161,13 @@ std::vector<std::uint8_t> Encode(const Message& message) {
             }
         },
         message);
-    return w.Frame();
+    return w.Finish();
+}
+
+std::vector<std::uint8_t> Encode(const Message& message) {
+    FrameBuffer frame;
+    const std::size_t n = EncodeTo(message, frame);
+    return std::vector<std::uint8_t>(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 std::optional<Message> Decode(std::span<const std::uint8_t> body) {
@@ -208,24 +220,45 @@ std::optional<Message> Decode(std::span<const std::uint8_t> body) {
     return out;
 }
 
-void FrameReader::Append(std::span<const std::uint8_t> bytes) {
-    if (broken_)
-        return;
-    // Drop what was handed out before growing, so the buffer stays small.
-    if (start_ > 0 && start_ == buffer_.size()) {
-        buffer_.clear();
-        start_ = 0;
-    } else if (start_ > kMaxBody) {
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+std::span<std::uint8_t> FrameReader::Space() {
+    if (!buffer_)
+        buffer_ = std::make_unique<std::uint8_t[]>(kCapacity);
+    // Move what is left of a partial frame to the front, so that a whole
+    // frame always fits behind it.
+    if (start_ == end_) {
+        start_ = end_ = 0;
+    } else if (start_ > 0 && kCapacity - end_ < kMaxFrame) {
+        std::copy(buffer_.get() + start_, buffer_.get() + end_, buffer_.get());
+        end_ -= start_;
         start_ = 0;
     }
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return {buffer_.get() + end_, kCapacity - end_};
 }
 
-std::optional<std::vector<std::uint8_t>> FrameReader::Next() {
+void FrameReader::Commit(std::size_t n) {
+    end_ += std::min(n, kCapacity - end_);
+}
+
+void FrameReader::Append(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty() && !broken_) {
+        const auto room = Space();
+        if (room.empty()) {
+            // Complete frames nobody took fill the buffer: a reader takes
+            // them before it adds more.
+            broken_ = true;
+            return;
+        }
+        const std::size_t n = std::min(room.size(), bytes.size());
+        std::copy_n(bytes.data(), n, room.data());
+        Commit(n);
+        bytes = bytes.subspan(n);
+    }
+}
+
+std::optional<std::span<const std::uint8_t>> FrameReader::Next() {
     if (broken_ || Pending() < 4)
         return std::nullopt;
-    const std::uint8_t* p = buffer_.data() + start_;
+    const std::uint8_t* p = buffer_.get() + start_;
     const std::uint32_t n =
         p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     if (n == 0 || n > kMaxBody) {
@@ -234,9 +267,8 @@ std::optional<std::vector<std::uint8_t>> FrameReader::Next() {
     }
     if (Pending() - 4 < n)
         return std::nullopt;
-    std::vector<std::uint8_t> body(p + 4, p + 4 + n);
     start_ += 4 + n;
-    return body;
+    return std::span<const std::uint8_t>(p + 4, n);
 }
 
 } // namespace zk3x::automation::wire

@@ -2,6 +2,8 @@
 
 #include "platform/window/thread_queue.h"
 
+#include <utility>
+
 namespace zk3x::window {
 
 EventLoop& EventLoop::Current() {
@@ -19,6 +21,28 @@ int WaitForFdServingSends(int fd, short events, DWORD timeoutMs) {
     if (timeoutMs != INFINITE)
         deadline = detail::Now() + detail::Milliseconds(timeoutMs);
     return detail::WaitServingSends(fd, events, deadline);
+}
+
+FdWaitEntry::FdWaitEntry(int fd, short events) : queue_(detail::CurrentQueue()), fd_(fd) {
+    queue_->AddWaitEntry(fd, events);
+}
+
+FdWaitEntry::~FdWaitEntry() {
+    if (queue_)
+        queue_->RemoveWaitEntry(fd_);
+}
+
+FdWaitEntry::FdWaitEntry(FdWaitEntry&& other) noexcept
+    : queue_(std::move(other.queue_)), fd_(std::exchange(other.fd_, -1)) {}
+
+FdWaitEntry& FdWaitEntry::operator=(FdWaitEntry&& other) noexcept {
+    if (this != &other) {
+        if (queue_)
+            queue_->RemoveWaitEntry(fd_);
+        queue_ = std::move(other.queue_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
 }
 
 int ServePendingSends() {

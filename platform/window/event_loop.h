@@ -9,9 +9,14 @@
 #include "platform/base/win_types.h"
 
 #include <functional>
+#include <memory>
 #include <poll.h>
 
 namespace zk3x::window {
+
+namespace detail {
+class ThreadQueue;
+}
 
 class EventLoop {
 public:
@@ -44,6 +49,25 @@ protected:
 // the reply to its call uses this, so a callback sent to it meanwhile is
 // served.
 int WaitForFdServingSends(int fd, short events, DWORD timeoutMs);
+
+// Keeps `fd` in the calling thread's wait set while it lives, so that
+// WaitForFdServingSends on it from this thread sets nothing up per wait (a
+// client's socket, waited on for every reply). Destroy it before closing
+// the descriptor.
+class FdWaitEntry {
+public:
+    FdWaitEntry() = default;
+    FdWaitEntry(int fd, short events);
+    ~FdWaitEntry();
+    FdWaitEntry(FdWaitEntry&& other) noexcept;
+    FdWaitEntry& operator=(FdWaitEntry&& other) noexcept;
+    FdWaitEntry(const FdWaitEntry&) = delete;
+    FdWaitEntry& operator=(const FdWaitEntry&) = delete;
+
+private:
+    std::shared_ptr<detail::ThreadQueue> queue_;
+    int fd_ = -1;
+};
 
 // Handles every message sent to the calling thread that is waiting now;
 // returns how many were handled.

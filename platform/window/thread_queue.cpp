@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -28,6 +30,61 @@ bool InRange(UINT message, UINT min, UINT max) {
 
 DWORD TickCount() {
     return GetTickCount();
+}
+
+// The process id, kept rather than asked for at every wait (getpid is a
+// system call); a child made by fork learns its own at once.
+std::atomic<pid_t> g_pid{0};
+
+void AfterForkInChild() {
+    g_pid.store(::getpid(), std::memory_order_relaxed);
+}
+
+pid_t ThisProcess() {
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, &AfterForkInChild);
+        g_pid.store(::getpid(), std::memory_order_relaxed);
+        return true;
+    }();
+    (void)registered;
+    return g_pid.load(std::memory_order_relaxed);
+}
+
+// What an entry of a wait set is: the kind in bits 32-35, the descriptor
+// below, a watch's generation above.
+constexpr std::uint64_t kGenerationMask = (std::uint64_t{1} << 28) - 1;
+
+enum Tag : std::uint64_t {
+    kWakeTag = 0,
+    kStreamTag = 1,
+    kExtraTag = 2,
+    kSendsTag = 3,
+    kWatchTag = 4
+};
+
+std::uint64_t MakeTag(Tag kind, int fd, std::uint64_t generation = 0) {
+    return ((generation & kGenerationMask) << 36) | (static_cast<std::uint64_t>(kind) << 32) |
+           static_cast<std::uint32_t>(fd);
+}
+
+Tag KindOf(std::uint64_t tag) {
+    return static_cast<Tag>((tag >> 32) & 0xF);
+}
+
+int FdOf(std::uint64_t tag) {
+    return static_cast<int>(static_cast<std::uint32_t>(tag));
+}
+
+std::uint64_t GenerationOf(std::uint64_t tag) {
+    return tag >> 36;
+}
+
+void AddOrModify(int set, int fd, std::uint32_t events, std::uint64_t tag) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = tag;
+    if (::epoll_ctl(set, EPOLL_CTL_MOD, fd, &ev) != 0 && errno == ENOENT)
+        ::epoll_ctl(set, EPOLL_CTL_ADD, fd, &ev);
 }
 
 } // namespace
@@ -84,14 +141,59 @@ bool PreparedFilter::Takes(HWND hwnd, UINT message) const {
     return windows_.count(HandleValue(hwnd)) != 0;
 }
 
-ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId), process_(::getpid()) {
+ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId), process_(ThisProcess()) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Touch();
 }
 
 ThreadQueue::~ThreadQueue() {
+    if (sendsSet_ >= 0)
+        ::close(sendsSet_);
+    if (fullSet_ >= 0)
+        ::close(fullSet_);
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
+}
+
+void ThreadQueue::MakeSetsLocked() {
+    // Made at the first wait rather than with the queue, so that a thread
+    // near the descriptor limit gets its queue (it then polls, as before).
+    const int full = ::epoll_create1(EPOLL_CLOEXEC);
+    const int sends = full >= 0 ? ::epoll_create1(EPOLL_CLOEXEC) : -1;
+    if (sends < 0) {
+        if (full >= 0)
+            ::close(full);
+        return;
+    }
+    fullSet_ = full;
+    sendsSet_ = sends;
+    AddOrModify(sendsSet_, wakeFd_, EPOLLIN, MakeTag(kWakeTag, wakeFd_));
+    AddOrModify(fullSet_, sendsSet_, EPOLLIN, MakeTag(kSendsTag, sendsSet_));
+    for (auto& [fd, entry] : waitEntries_) {
+        AddOrModify(sendsSet_, fd, static_cast<std::uint16_t>(entry.events),
+                    MakeTag(kExtraTag, fd));
+        entry.armed = true;
+    }
+    for (const auto& stream : streams_)
+        AddOrModify(sendsSet_, stream->Fd(), EPOLLIN | EPOLLET, MakeTag(kStreamTag, stream->Fd()));
+    for (const auto& [fd, watch] : watches_)
+        AddOrModify(fullSet_, fd, static_cast<std::uint16_t>(watch.events),
+                    MakeTag(kWatchTag, fd, watch.generation));
+}
+
+void ThreadQueue::AddWaitEntry(int fd, short events) {
+    std::lock_guard guard(lock_);
+    waitEntries_[fd] = WaitEntry{events, true};
+    AddOrModify(sendsSet_, fd, static_cast<std::uint16_t>(events), MakeTag(kExtraTag, fd));
+}
+
+void ThreadQueue::RemoveWaitEntry(int fd) {
+    std::lock_guard guard(lock_);
+    if (auto it = waitEntries_.find(fd); it != waitEntries_.end()) {
+        if (it->second.armed)
+            ::epoll_ctl(sendsSet_, EPOLL_CTL_DEL, fd, nullptr);
+        waitEntries_.erase(it);
+    }
 }
 
 void ThreadQueue::Touch() {
@@ -146,25 +248,26 @@ void ThreadQueue::AddPeerStream(std::shared_ptr<PeerStream> stream) {
         std::lock_guard guard(lock_);
         if (dead_)
             return;
+        // Edge-triggered: the socket server thread reads the stream too, so
+        // while it does, its data must not keep waking this thread.
+        AddOrModify(sendsSet_, stream->Fd(), EPOLLIN | EPOLLET, MakeTag(kStreamTag, stream->Fd()));
         streams_.push_back(std::move(stream));
     }
-    Wake(); // a wait under way takes it into its poll
 }
 
 void ThreadQueue::WatchFd(int fd, short events, FdCallback callback) {
-    {
-        std::lock_guard guard(lock_);
-        watches_[fd] = Watch{events, std::move(callback), ++watchGeneration_};
-    }
-    Wake();
+    // The set changes under a wait under way, so no wake-up is needed.
+    std::lock_guard guard(lock_);
+    const auto generation = ++watchGeneration_;
+    watches_[fd] = Watch{events, std::move(callback), generation};
+    AddOrModify(fullSet_, fd, static_cast<std::uint16_t>(events),
+                MakeTag(kWatchTag, fd, generation));
 }
 
 void ThreadQueue::Unwatch(int fd) {
-    {
-        std::lock_guard guard(lock_);
-        watches_.erase(fd);
-    }
-    Wake();
+    std::lock_guard guard(lock_);
+    if (watches_.erase(fd) != 0)
+        ::epoll_ctl(fullSet_, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void ThreadQueue::Wake() {
@@ -345,6 +448,123 @@ bool ThreadQueue::Retrieve(const MessageFilter& filter, bool remove, bool wait, 
 
 int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
                           short extraEvents) {
+    if (ThisProcess() != process_)
+        return PollByPoll(deadline, serveWatches, extraFd, extraEvents);
+    if (sendsSet_ < 0) {
+        std::lock_guard guard(lock_);
+        if (!dead_)
+            MakeSetsLocked();
+    }
+    if (sendsSet_ < 0)
+        return PollByPoll(deadline, serveWatches, extraFd, extraEvents);
+    bool inSet = true;
+    {
+        std::lock_guard guard(lock_);
+        if (extraFd >= 0) {
+            // Only a descriptor kept in the set is waited for there; any
+            // other is polled with the thread's own descriptors, as it may be
+            // closed and its number reused before the next wait.
+            auto it = waitEntries_.find(extraFd);
+            if (it == waitEntries_.end() || it->second.events != extraEvents)
+                inSet = false;
+            else if (!it->second.armed) {
+                AddOrModify(sendsSet_, extraFd, static_cast<std::uint16_t>(extraEvents),
+                            MakeTag(kExtraTag, extraFd));
+                it->second.armed = true;
+            }
+        }
+        std::erase_if(streams_, [this](const auto& stream) {
+            if (!stream->Ended())
+                return false;
+            ::epoll_ctl(sendsSet_, EPOLL_CTL_DEL, stream->Fd(), nullptr);
+            return true;
+        });
+    }
+    if (!inSet)
+        return PollByPoll(deadline, serveWatches, extraFd, extraEvents);
+
+    constexpr int kBatch = 16;
+    epoll_event events[2 * kBatch];
+    waiting_ = true;
+    int n =
+        ::epoll_wait(serveWatches ? fullSet_ : sendsSet_, events, kBatch, PollTimeout(deadline));
+    waiting_ = false;
+    Touch();
+    if (n < 0)
+        return errno == EINTR ? 0 : -1;
+    for (int i = 0; i < n; ++i) {
+        if (KindOf(events[i].data.u64) == kSendsTag) {
+            const int more = ::epoll_wait(sendsSet_, events + n, kBatch, 0);
+            if (more > 0)
+                n += more;
+            break;
+        }
+    }
+    int extra = 0;
+    std::pair<std::uint64_t, short> ready[2 * kBatch];
+    int readyCount = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t tag = events[i].data.u64;
+        const int fd = FdOf(tag);
+        const auto revents = static_cast<short>(events[i].events & 0xFFFF);
+        switch (KindOf(tag)) {
+        case kWakeTag: {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto ignored = ::read(wakeFd_, &count, sizeof count);
+            break;
+        }
+        case kStreamTag: {
+            std::shared_ptr<PeerStream> stream;
+            {
+                std::lock_guard guard(lock_);
+                for (const auto& s : streams_)
+                    if (s->Fd() == fd)
+                        stream = s;
+            }
+            if (stream && !stream->Busy())
+                stream->TryRead(); // a send for us lands in our own queue
+            break;
+        }
+        case kExtraTag:
+            if (fd == extraFd) {
+                extra |= revents;
+            } else {
+                // Ready while nobody waits for it (a peer that hung up): out
+                // of the set until a wait asks for it again.
+                std::lock_guard guard(lock_);
+                if (auto it = waitEntries_.find(fd); it != waitEntries_.end() && it->second.armed) {
+                    ::epoll_ctl(sendsSet_, EPOLL_CTL_DEL, fd, nullptr);
+                    it->second.armed = false;
+                }
+            }
+            break;
+        case kWatchTag:
+            ready[readyCount++] = {tag, revents};
+            break;
+        case kSendsTag:
+            break;
+        }
+    }
+    for (int i = 0; i < readyCount; ++i) {
+        const int fd = FdOf(ready[i].first);
+        FdCallback callback;
+        {
+            std::lock_guard guard(lock_);
+            auto it = watches_.find(fd);
+            // An earlier callback of this round may have dropped or replaced it.
+            if (it == watches_.end() ||
+                (it->second.generation & kGenerationMask) != GenerationOf(ready[i].first))
+                continue;
+            callback = it->second.callback;
+        }
+        if (callback)
+            callback(fd, ready[i].second);
+    }
+    return extra;
+}
+
+int ThreadQueue::PollByPoll(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
+                            short extraEvents) {
     std::vector<pollfd> fds;
     fds.push_back({wakeFd_, POLLIN, 0});
     if (extraFd >= 0)
@@ -353,7 +573,7 @@ int ThreadQueue::PollOnce(std::optional<TimePoint> deadline, bool serveWatches, 
     std::vector<std::shared_ptr<PeerStream>> streams;
     {
         std::lock_guard guard(lock_);
-        if (!streams_.empty() && ::getpid() == process_) {
+        if (!streams_.empty() && ThisProcess() == process_) {
             std::erase_if(streams_, [](const auto& stream) { return stream->Ended(); });
             for (const auto& stream : streams_) {
                 if (!stream->Busy()) {

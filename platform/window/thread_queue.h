@@ -141,10 +141,34 @@ private:
 
     void Handle(SentMessage& message);
     void Touch();
+    // The poll of a child made by fork, which shares the parent's wait sets.
+    int PollByPoll(std::optional<TimePoint> deadline, bool serveWatches, int extraFd,
+                   short extraEvents);
+
+    void MakeSetsLocked();
+
+public:
+    // Keeps `fd` in the sends set while registered (FdWaitEntry); any thread.
+    void AddWaitEntry(int fd, short events);
+    void RemoveWaitEntry(int fd);
+
+private:
+    struct WaitEntry {
+        short events = 0;
+        bool armed = false; // in the set; taken out while nobody waits and it reports
+    };
 
     const DWORD threadId_;
     const pid_t process_; // a child made by fork must not read the parent's streams
     int wakeFd_ = -1;
+    // Two wait sets kept up to date instead of a poll list built per wait:
+    // the sends set (wake-up descriptor, peer streams, the descriptors single
+    // waits asked for) and the full set (the sends set plus the watches).
+    // A wait that serves only sends waits on the first, the message loop on
+    // the second.
+    int sendsSet_ = -1;
+    int fullSet_ = -1;
+    std::map<int, WaitEntry> waitEntries_; // under lock_
 
     mutable std::mutex lock_;
     std::deque<std::shared_ptr<SentMessage>> sent_;

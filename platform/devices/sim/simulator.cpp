@@ -18,7 +18,17 @@ namespace {
 
 enum FaultKind { kFail, kHold, kWrongCode, kVanish };
 
-constexpr std::size_t kLogLimit = 200000;
+// What one entry takes: the entry and its texts' own storage, as the heap
+// hands it out (a header and 16-byte steps), so the log's bound is its
+// memory's.
+std::size_t LoggedBytes(const LogEntry& entry) {
+    auto text = [](const std::string& t) -> std::size_t {
+        if (t.capacity() <= 15)
+            return 0;
+        return std::max<std::size_t>(32, (t.capacity() + 1 + 8 + 15) & ~std::size_t{15});
+    };
+    return ((sizeof(LogEntry) + 15) & ~std::size_t{15}) + text(entry.target) + text(entry.text);
+}
 constexpr std::uint32_t kStepSize = 32;
 constexpr std::uint32_t kSupportedRates[] = {32000, 44100, 48000, 88200, 96000, 192000};
 
@@ -226,6 +236,7 @@ std::shared_ptr<Simulator> Simulator::Create(Options options) {
 }
 
 Simulator::Simulator(Options options) : options_(std::move(options)) {
+    logLimit_ = options_.logBytes != 0 ? options_.logBytes : ConfiguredLogBytes();
     if (options_.followUserDirs) {
         options_.stateFile = base::StateDir() / "simulator.state";
         options_.controlSocket = base::RuntimeDir() / "simulator.sock";
@@ -701,9 +712,13 @@ void Simulator::WriteState() {
 }
 
 void Simulator::LogLine(LogKind kind, const std::string& target, std::string text) {
-    if (log_.size() >= kLogLimit)
-        log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
     log_.push_back({kind, target, std::move(text)});
+    logBytes_ += LoggedBytes(log_.back());
+    // Each entry goes once, so trimming costs O(1) per entry logged.
+    while (logBytes_ > logLimit_ && log_.size() > 1) {
+        logBytes_ -= LoggedBytes(log_.front());
+        log_.pop_front();
+    }
 }
 
 std::shared_ptr<Simulator::Presence> Simulator::PresenceOf(std::string_view uniqueId) const {
@@ -1059,7 +1074,7 @@ std::size_t Simulator::HeldCount() const {
 
 std::vector<LogEntry> Simulator::Log() const {
     std::lock_guard guard(lock_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 std::vector<std::string> Simulator::FrameLines() const {
@@ -1084,6 +1099,7 @@ std::vector<std::string> Simulator::RequestLines() const {
 void Simulator::ClearLog() {
     std::lock_guard guard(lock_);
     log_.clear();
+    logBytes_ = 0;
 }
 
 // ---- reset ----
@@ -1112,6 +1128,7 @@ void Simulator::Reset(const std::string& units) {
         staticPresent_ = ConfiguredStaticDevicePresent();
         faults_.clear();
         log_.clear();
+        logBytes_ = 0;
         nextEntryId_ = 0x1001;
         generatedIds_ = 0;
         if (options_.followUserDirs) {
@@ -1276,6 +1293,26 @@ std::string ConfiguredUnits() {
     if (setting && !setting->empty())
         return *setting;
     return kDefaultUnits;
+}
+
+std::size_t ConfiguredLogBytes() {
+    if (const char* value = std::getenv("ZK3X_SIM_LOG_KB")) {
+        char* end = nullptr;
+        const unsigned long kb = std::strtoul(value, &end, 10);
+        if (end != value && *end == '\0' && kb > 0)
+            return static_cast<std::size_t>(kb) * 1024;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return kDefaultLogBytes;
+    DWORD kb = 0;
+    DWORD size = sizeof kb;
+    DWORD type = REG_NONE;
+    const bool found = RegQueryValueExA(key, kLogSizeValue, nullptr, &type,
+                                        reinterpret_cast<BYTE*>(&kb), &size) == ERROR_SUCCESS &&
+                       type == REG_DWORD && kb > 0;
+    RegCloseKey(key);
+    return found ? static_cast<std::size_t>(kb) * 1024 : kDefaultLogBytes;
 }
 
 bool ConfiguredStaticDevicePresent() {

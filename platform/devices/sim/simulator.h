@@ -47,6 +47,9 @@ struct Options {
     // Paths from StateDir() and RuntimeDir(), taken again at each Reset (the
     // process's simulator does this so that tests can move the folders).
     bool followUserDirs = false;
+    // Bytes the frame and request log may take; the oldest entries go first.
+    // 0: the configured size (ConfiguredLogBytes()).
+    std::size_t logBytes = 0;
 };
 
 enum class LogKind { Request, Command, Response, Unsolicited, Note };
@@ -227,13 +230,15 @@ private:
     bool staticPresent_ = true;                      // guarded by lock_
     std::vector<std::unique_ptr<Held>> held_;        // guarded by lock_
     std::vector<Fault> faults_;                      // guarded by lock_
-    std::vector<LogEntry> log_;                      // guarded by lock_
-    DWORD nextEntryId_ = 0x1001;                     // guarded by lock_
-    std::uint64_t nextFileId_ = 1;                   // guarded by lock_
-    std::uint64_t generatedIds_ = 0;                 // guarded by lock_
-    bool shutDown_ = false;                          // guarded by lock_
-    bool persistPending_ = false;                    // guarded by lock_
-    std::mutex writeLock_;                           // one state-file write at a time
+    std::deque<LogEntry> log_;                       // guarded by lock_
+    std::size_t logBytes_ = 0;                       // what log_ takes, guarded by lock_
+    std::size_t logLimit_ = 0;
+    DWORD nextEntryId_ = 0x1001;     // guarded by lock_
+    std::uint64_t nextFileId_ = 1;   // guarded by lock_
+    std::uint64_t generatedIds_ = 0; // guarded by lock_
+    bool shutDown_ = false;          // guarded by lock_
+    bool persistPending_ = false;    // guarded by lock_
+    std::mutex writeLock_;           // one state-file write at a time
 
     std::mutex taskLock_;
     std::condition_variable taskCondition_;
@@ -271,6 +276,11 @@ inline constexpr const char* kSettingsKey = "Software\\KORVEL Corporation\\ZK3xS
 inline constexpr const char* kUnitsValue = "Units";
 // The control device is there at start unless ZK3X_SIM_STATIC is "0".
 bool ConfiguredStaticDevicePresent();
+// The log's size: ZK3X_SIM_LOG_KB, else the DWORD "LogKB" under the
+// settings key, else 1 MB.
+inline constexpr const char* kLogSizeValue = "LogKB";
+inline constexpr std::size_t kDefaultLogBytes = 1024 * 1024;
+std::size_t ConfiguredLogBytes();
 
 inline constexpr const char* kDefaultUnits = "zk32:0001A2B3C4D5E6F7";
 

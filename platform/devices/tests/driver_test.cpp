@@ -488,5 +488,34 @@ TEST_F(ControlSocket, NoSimulatorIsAnErrorNotAHang) {
     EXPECT_NE(reply.error.find("no simulator"), std::string::npos);
 }
 
+TEST(SimulatorLog, StaysWithinItsBytesAndKeepsTheLatest) {
+    sim::Options options;
+    options.units = "zk32:0001A2B3C4D5E6F7";
+    options.logBytes = 16 * 1024;
+    auto simulator = sim::Simulator::Create(options);
+    std::shared_ptr<DriverBackend> previous = SetDriverBackend(simulator);
+    HANDLE device =
+        CreateFileA(kFwaStaticDevicePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::size_t kept = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::uint8_t rate[8] = {};
+        fwa::WriteWord(rate + 4, i % 2 == 0 ? 44100 : 48000);
+        DWORD count = 0;
+        ASSERT_TRUE(
+            DeviceIoControl(device, fwa::kSetSampleRate, rate, 8, nullptr, 0, &count, nullptr));
+        if (i == 1499)
+            kept = simulator->Log().size();
+    }
+    CloseHandle(device);
+    SetDriverBackend(previous);
+    const auto requests = simulator->RequestLines();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), "static SET_SAMPLE_RATE 48000");
+    // Bounded: as many entries after 3000 requests as after 1500, far fewer
+    // than were logged.
+    EXPECT_LT(requests.size(), 1500u);
+    EXPECT_EQ(simulator->Log().size(), kept);
+}
+
 } // namespace
 } // namespace zk3x::devices::testing

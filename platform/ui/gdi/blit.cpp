@@ -9,6 +9,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace zk3x::gdi;
 
@@ -211,10 +214,128 @@ inline Pixels4 BlendPremultiplied4(Pixels4 s, Pixels4 d, Channels16 ca) {
     return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
 }
 
+// BlendPremultiplied4 with ca = 255, where scaling the source changes
+// nothing (Div255Fast(c * 255) is c): half the multiplications.
+inline Pixels4 BlendOver4(Pixels4 s, Pixels4 d) {
+    const Pixels4 di = 255u - (s >> 24);
+    const auto di16 = reinterpret_cast<Channels16>(di | (di << 16));
+    auto saturate = [](Channels16 v) { return (v | (0 - (v >> 8))) & 0xFF; };
+    const auto rb = saturate(reinterpret_cast<Channels16>(s & kLanes) +
+                             Div255Fast16(reinterpret_cast<Channels16>(d & kLanes) * di16));
+    const auto ag = saturate(reinterpret_cast<Channels16>((s >> 8) & kLanes) +
+                             Div255Fast16(reinterpret_cast<Channels16>((d >> 8) & kLanes) * di16));
+    return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
+}
+
+// One pixel of OverRun.
+inline Pixel OverOne(Pixel s, Pixel d) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sv = _mm_cvtsi32_si128(static_cast<int>(s));
+    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - (s >> 24)));
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
+    const __m128i scaled = _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+    return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_adds_epu8(sv, _mm_packus_epi16(scaled, zero))));
+#else
+    return BlendPremultiplied(s, d, 255u);
+#endif
+}
+
+// A premultiplied run at full constant alpha, the common case (pictures with
+// their own alpha): four opaque pixels are copied, four empty ones leave the
+// destination as it is, the same results as the blend gives.
+inline void OverRun(Pixel* d, const Pixel* s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Pixels4 vs;
+        std::memcpy(&vs, s + i, sizeof vs);
+        const Pixel all = vs[0] & vs[1] & vs[2] & vs[3];
+        if ((all >> 24) == 0xFF) {
+            std::memcpy(d + i, &vs, sizeof vs);
+            continue;
+        }
+        if ((vs[0] | vs[1] | vs[2] | vs[3]) == 0)
+            continue;
+#if defined(__SSE2__)
+        // In 16-bit channels, two pixels a register: the destination times
+        // 255 - source alpha, divided by 255 as Div255Fast does ((v + 128) *
+        // 257 >> 16 is the same), then added to the source with saturation.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        auto scaled = [&](__m128i s16, __m128i d16) {
+            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
+            return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+        };
+        const __m128i low = scaled(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+        const __m128i high = scaled(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_adds_epu8(sv, _mm_packus_epi16(low, high)));
+#else
+        Pixels4 vd;
+        std::memcpy(&vd, d + i, sizeof vd);
+        const Pixels4 v = BlendOver4(vs, vd);
+        std::memcpy(d + i, &v, sizeof v);
+#endif
+    }
+#if defined(__SSE2__)
+    // The rest two and one at a time (all of a narrow run: a meter's columns
+    // are two or three pixels wide).
+    if (i + 2 <= n) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i d16 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
+        __m128i a = _mm_shufflelo_epi16(_mm_unpacklo_epi8(sv, zero), _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
+        const __m128i scaled = _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i),
+                         _mm_adds_epu8(sv, _mm_packus_epi16(scaled, zero)));
+        i += 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        const Pixel sp = s[i];
+        if ((sp >> 24) == 0xFF)
+            d[i] = sp;
+        else if (sp != 0)
+            d[i] = OverOne(sp, d[i]);
+    }
+}
+
 // Blends a run of n pixels, four at a time while it lasts.
 template <bool Premultiplied> void BlendRun(Pixel* d, const Pixel* s, int n, unsigned ca) {
-    const Channels16 ca16 = Broadcast16(ca), ci16 = Broadcast16(255 - ca);
+    if (Premultiplied && ca == 255)
+        return OverRun(d, s, n);
     int i = 0;
+#if defined(__SSE2__)
+    if (!Premultiplied) {
+        // Both pictures mixed by the constant, two pixels a register.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_set1_epi16(static_cast<short>(ca));
+        const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - ca));
+        auto mix = [&](__m128i s16, __m128i d16) {
+            const __m128i t =
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, inverse)),
+                              _mm_set1_epi16(0x80));
+            return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+        };
+        for (; i + 4 <= n; i += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i low = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+            const __m128i high = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(low, high));
+        }
+    }
+#endif
+    const Channels16 ca16 = Broadcast16(ca), ci16 = Broadcast16(255 - ca);
     for (; i + 4 <= n; i += 4) {
         Pixels4 vs, vd;
         std::memcpy(&vs, s + i, sizeof vs);

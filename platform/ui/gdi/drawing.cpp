@@ -306,6 +306,11 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     const bool mono = canvas->Mono();
     const Pixel p = mono ? MonoFromPixel(brush.value_or(0)) : brush.value_or(0);
     const RECT box = IntersectRects(r, canvas->Bounds());
+    // The operations that only set pixels are fills.
+    if (index == 0xF0 || index == 0x00 || index == 0xFF) {
+        FillDeviceRect(*canvas, box, index == 0xF0 ? p : index == 0x00 ? 0 : 0xFFFFFFFFu);
+        return TRUE;
+    }
     WithRop3(index, [&](const auto& op) {
         canvas->ForEachSpanIn(box, [&](int, Pixel* row, int left, int right) {
             if (mono)

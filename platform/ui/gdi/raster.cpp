@@ -34,7 +34,7 @@ void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
     const RECT box = IntersectRects(rect, canvas.Bounds());
     const Pixel stored = canvas.surface->Store(v);
     canvas.ForEachSpanIn(box, [stored](int, Pixel* row, int left, int right) {
-        std::fill(row + left, row + right, stored);
+        FillPixels(row + left, static_cast<std::size_t>(right - left), stored);
     });
 }
 

@@ -7,11 +7,38 @@
 #include "platform/ui/gdi/device_context.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zk3x::gdi {
+
+// Sets n pixels to v, sixteen bytes a store (a pixel a store is four times
+// slower on a large fill).
+inline void FillPixels(Pixel* p, std::size_t n, Pixel v) {
+#if defined(__SSE2__)
+    // Pixels are 4-byte aligned; reach a 16-byte boundary first.
+    while (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
+        *p++ = v;
+        --n;
+    }
+    const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+    for (; n >= 16; n -= 16, p += 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), four);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), four);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), four);
+    }
+    for (; n >= 4; n -= 4, p += 4)
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+#endif
+    for (; n > 0; --n)
+        *p++ = v;
+}
 
 struct Canvas {
     Surface* surface = nullptr;
@@ -52,7 +79,7 @@ struct Canvas {
         const Pixel stored = surface->Store(v);
         clip->ForEachSpan(y, x0, x1, [&](int l, int r) {
             Pixel* row = surface->Row(y + origin.y) + origin.x;
-            std::fill(row + l, row + r, stored);
+            FillPixels(row + l, static_cast<std::size_t>(r - l), stored);
         });
     }
     // Bounds of the clip, for early outs.

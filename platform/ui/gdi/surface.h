@@ -33,6 +33,34 @@ inline constexpr Pixel MonoFromPixel(Pixel p) {
     return (r * 30 + g * 59 + b * 11) >= 128 * 100 ? kWhitePixel : 0;
 }
 
+// Zeroed pixel memory. Large blocks are mapped from the system, whose zero
+// pages take no memory until they are written: a screen-sized picture that
+// nobody draws into (the screen context's) costs nothing.
+class PixelBuffer {
+public:
+    explicit PixelBuffer(std::size_t count = 0);
+    ~PixelBuffer();
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+
+    Pixel* data() { return data_; }
+    const Pixel* data() const { return data_; }
+    std::size_t size() const { return count_; }
+    Pixel* begin() { return data_; }
+    Pixel* end() { return data_ + count_; }
+    const Pixel* begin() const { return data_; }
+    const Pixel* end() const { return data_ + count_; }
+
+private:
+    void Free();
+
+    Pixel* data_ = nullptr;
+    std::size_t count_ = 0;
+    bool mapped_ = false;
+};
+
 class Surface {
 public:
     // A picture of width × height pixels, all zero (black, alpha 0). A
@@ -72,7 +100,7 @@ private:
     int height_;
     int bitsPerPixel_;
     bool bottomUp_;
-    std::vector<Pixel> pixels_;
+    PixelBuffer pixels_;
 };
 
 // The largest picture side accepted anywhere (bitmaps, files, windows), and

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <latch>
 #include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -329,6 +330,41 @@ TEST_F(MessageQueueTest, WaitForFdServingSendsServesSendsButKeepsPosts) {
     DestroyWindow(mine);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+TEST_F(MessageQueueTest, ADescriptorKeptInTheWaitSetIsSeenAfterAHangUpAndOnAReusedNumber) {
+    int a[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, a), 0);
+    {
+        zk3x::window::FdWaitEntry entry(a[0], POLLIN);
+        EXPECT_EQ(zk3x::window::WaitForFdServingSends(a[0], POLLIN, 0), 0);
+        ASSERT_EQ(::write(a[1], "x", 1), 1);
+        EXPECT_TRUE(zk3x::window::WaitForFdServingSends(a[0], POLLIN, 0) & POLLIN);
+        char byte;
+        ASSERT_EQ(::read(a[0], &byte, 1), 1);
+        // The peer hangs up while only the message loop waits: the loop
+        // takes the descriptor out of the set rather than wake for it again,
+        // and the next wait on it puts it back.
+        ::close(a[1]);
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_NE(zk3x::window::WaitForFdServingSends(a[0], POLLIN, 0), 0);
+    }
+    ::close(a[0]);
+    // The numbers come back for a new connection, which is seen too.
+    int b[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, b), 0);
+    {
+        zk3x::window::FdWaitEntry entry(b[0], POLLIN);
+        EXPECT_EQ(zk3x::window::WaitForFdServingSends(b[0], POLLIN, 0), 0);
+        ASSERT_EQ(::write(b[1], "y", 1), 1);
+        EXPECT_TRUE(zk3x::window::WaitForFdServingSends(b[0], POLLIN, 0) & POLLIN);
+    }
+    // Without an entry the same wait still works.
+    EXPECT_TRUE(zk3x::window::WaitForFdServingSends(b[0], POLLIN, 0) & POLLIN);
+    ::close(b[0]);
+    ::close(b[1]);
 }
 
 TEST_F(MessageQueueTest, ReplyMessageReleasesTheSenderEarly) {

@@ -245,4 +245,44 @@ TEST(BlitModel, AlphaBlendMatchesTheRoundedFormulaForEveryAlpha) {
     }
 }
 
+TEST(BlitModel, FullAlphaBlendOfOpaqueEmptyAndNarrowRunsMatchesTheFormula) {
+    // Runs of four opaque or four empty pixels take short cuts, and runs
+    // narrower than four go two and one at a time; all must give the formula.
+    std::mt19937 rng(7);
+    auto div255 = [](unsigned v) { return (v + 127) / 255; };
+    for (int width = 1; width <= 14; ++width) {
+        Dib dest(width, 3, false);
+        Dib source(width, 3, false);
+        dest.Randomise(rng);
+        source.Randomise(rng);
+        for (int x = 0; x < width; ++x) {
+            // Row 0: groups of four opaque then four empty; row 1 random; row
+            // 2: premultiplied random.
+            source.At(x, 0) = (x / 4) % 2 == 0 ? (source.At(x, 0) | 0xFF000000u) : 0;
+            const std::uint32_t p = source.At(x, 2);
+            const unsigned a = p >> 24;
+            std::uint32_t premultiplied = a << 24;
+            for (int shift = 0; shift < 24; shift += 8)
+                premultiplied |= (((p >> shift) & 0xFF) * a / 255) << shift;
+            source.At(x, 2) = premultiplied;
+        }
+        const std::vector<std::uint32_t> before = dest.Pixels();
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ASSERT_TRUE(AlphaBlend(dest.dc(), 0, 0, width, 3, source.dc(), 0, 0, width, 3, blend));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t s = source.At(x, y);
+                const std::uint32_t d = before[static_cast<std::size_t>(y * width + x)];
+                std::uint32_t want = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const unsigned v =
+                        std::min(255u, ((s >> shift) & 0xFF) +
+                                           div255(((d >> shift) & 0xFF) * (255 - (s >> 24))));
+                    want |= static_cast<std::uint32_t>(v) << shift;
+                }
+                ASSERT_EQ(dest.At(x, y), want) << "width " << width << " at " << x << "," << y;
+            }
+    }
+}
+
 } // namespace
