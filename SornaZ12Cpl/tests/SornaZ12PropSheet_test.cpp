@@ -17,6 +17,8 @@
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
 #include "skin-kit/CoolColors.h"
+#include "skin-kit/colors/CoolColorDialog.h"
+#include "skin-kit/colors/CoolColorSet.h"
 #include "tests/support/private_run.h"
 
 #include <algorithm>
@@ -560,6 +562,53 @@ TEST_F(SheetTest, ThePagesFitTheSheetBelowTheTallerTabStrip) {
     ::MapWindowPoints(nullptr, Sheet(), reinterpret_cast<POINT*>(&strip), 2);
     EXPECT_LE(strip.bottom, client.bottom);
     EXPECT_GE(strip.bottom, page.bottom);
+}
+
+// The user, in the colour dialog the output page opened, chooses "Green"
+// and leaves with OK.
+void ChooseGreenAndOk(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = ::FindWindowW(nullptr, L"Color Settings");
+    if (box == nullptr)
+        return;
+    ::KillTimer(nullptr, id);
+    HWND presets = ::GetDlgItem(box, CCoolColorDialog::IDC_PRESETS);
+    const auto index = ::SendMessageW(presets, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(L"Green"));
+    ::SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(CCoolColorDialog::IDC_PRESETS, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(presets));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+COLORREF PixelOf(HWND window, int x, int y) {
+    HDC dc = ::GetDC(window);
+    const COLORREF pixel = ::GetPixel(dc, x, y);
+    ::ReleaseDC(window, dc);
+    return pixel;
+}
+
+TEST_F(SheetTest, TheHiddenColorsCommandRecoloursTheSheetItsTabsBothPagesAndTheirFaders) {
+    clockOverride.reset(); // the dialog is answered on a timer in real time
+    Open();
+    const ColorSet green = zk3x::skin::colors::BuiltInSet(4);
+    CSornaZ12PageMixer& mixer = sheet->MixerPage();
+    CSornaZ12PageOutput& output = sheet->OutputPage();
+    const COLORREF pageBefore = PixelOf(mixer.m_hWnd, 2, 2);
+    ASSERT_NE(sheet->Color(COOL_BACK), green.background);
+
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &ChooseGreenAndOk);
+    ::SendMessageW(output.m_hWnd, WM_COMMAND, 1065, 0);
+    ::KillTimer(nullptr, timer);
+    ui::PumpMessages();
+
+    EXPECT_EQ(sheet->Color(COOL_BACK), green.background);
+    EXPECT_EQ(sheet->TabStrip().Color(COOL_BACK), green.background);
+    EXPECT_EQ(mixer.Color(COOL_BACK), green.background);
+    EXPECT_EQ(output.Color(COOL_BACK), green.background);
+    EXPECT_EQ(mixer.Fader(0).Color(COOL_BACK), green.background);
+    EXPECT_EQ(mixer.Fader(0).Color(COOL_TEXT), green.text);
+    EXPECT_NE(PixelOf(mixer.m_hWnd, 2, 2), pageBefore) << "the page's picture was not redrawn";
+    EXPECT_EQ(sheet->GetWindowText(), L"ZK32 CONTROL PANEL");
 }
 
 } // namespace
