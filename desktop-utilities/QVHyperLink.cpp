@@ -173,6 +173,9 @@ void CQVHyperLink::FitToText() {
         text = dc.GetTextExtent(GetWindowText());
         dc.SelectObject(old);
     }
+    // A static breaks its text at words when the line is a hair too narrow;
+    // a little room keeps the link on its one line.
+    text.cx += 2;
     const DWORD style = GetStyle();
     if (style & SS_CENTERIMAGE) {
         const int shrink = ((rect.bottom - rect.top) - text.cy) / 2;

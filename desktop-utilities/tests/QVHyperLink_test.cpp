@@ -161,8 +161,23 @@ TEST_F(HyperLink, AttachingTakesTheTextAsAddressUnderlinesFitsAndLoadsTheHand) {
     const RECT place = PlaceInParent(link);
     EXPECT_EQ(place.left, 20);
     EXPECT_EQ(place.top, 20);
-    EXPECT_EQ(place.right - place.left, text.cx);
+    // Two pixels of room, so the static never breaks the line at a word.
+    EXPECT_EQ(place.right - place.left, text.cx + 2);
     EXPECT_EQ(place.bottom - place.top, text.cy);
+    {
+        // As the static draws it, breaking at words: still one line.
+        link.SetLinkText(L"Visit the KORVEL Homepage");
+        const RECT fitted = PlaceInParent(link);
+        RECT wrapped{0, 0, fitted.right - fitted.left, 0};
+        HDC dc = ::GetDC(parent_.m_hWnd);
+        HGDIOBJ old = ::SelectObject(dc, link.GetFont());
+        ::DrawTextW(dc, L"Visit the KORVEL Homepage", -1, &wrapped, DT_CALCRECT | DT_WORDBREAK);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(parent_.m_hWnd, dc);
+        EXPECT_EQ(wrapped.bottom - wrapped.top, fitted.bottom - fitted.top)
+            << "the fitted text breaks onto a second line the link doesn't show";
+        link.SetLinkText(L"https://example.com/zk32");
+    }
     ASSERT_NE(CQVHyperLink::SharedCursor(), nullptr);
     EXPECT_EQ(zk3x::gdi::SystemImageId(CQVHyperLink::SharedCursor()), 32649u) << "the hand";
 
@@ -178,7 +193,8 @@ TEST_F(HyperLink, FittingFollowsTheAlignmentAndAnEmptyTextTakesTheAddress) {
         DWORD style;
         int left, top; // where the fitted text lands in the 300 x 30 box at (20, 20)
     };
-    const SIZE text = TextSize(L"Visit", font_);
+    SIZE text = TextSize(L"Visit", font_);
+    text.cx += 2; // the room the fitting leaves
     const Case cases[] = {
         {SS_LEFT, 20, 20},
         {SS_RIGHT, 320 - text.cx, 20},
