@@ -173,6 +173,12 @@ public:
 
     std::string Name() const override { return "x11"; }
 
+    // MessageBeep: the X server's bell at the user's volume.
+    void Bell() override {
+        XBell(dpy_, 0);
+        XFlush(dpy_);
+    }
+
     SIZE ScreenSize() const override {
         return SIZE{DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
     }
