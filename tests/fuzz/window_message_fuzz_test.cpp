@@ -5,6 +5,7 @@
 // checks. The program must refuse what may not cross and live on.
 #include "platform/window/ipc_wire.h"
 #include "platform/window/process_identity.h"
+#include "platform/window/tests/raw_window_socket.h"
 #include "platform/window/top_level_registry.h"
 #include "tests/support/desktop_test.h"
 
@@ -36,17 +37,7 @@ bool LeftOut(std::uint32_t message) {
 
 class RawConnection {
 public:
-    explicit RawConnection(pid_t pid) {
-        const auto path = zk3x::window::detail::SocketPath(pid);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    explicit RawConnection(pid_t pid) : fd_(zk3x::window::testing::ConnectToWindowsOf(pid)) {}
     ~RawConnection() {
         if (fd_ >= 0)
             ::close(fd_);

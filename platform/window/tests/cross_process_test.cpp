@@ -6,6 +6,7 @@
 #include "platform/window/ipc_wire.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/process_identity.h"
+#include "platform/window/tests/raw_window_socket.h"
 #include "platform/window/tests/test_support.h"
 #include "platform/window/window.h"
 
@@ -228,17 +229,7 @@ TEST(CrossProcessRules, OnlyPlainNumbersAndCopiedBlocksCross) {
 // the rules would write them.
 class HostileSender {
 public:
-    explicit HostileSender(pid_t pid) {
-        const auto path = zk3x::window::detail::SocketPath(pid);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    explicit HostileSender(pid_t pid) : fd_(zk3x::window::testing::ConnectToWindowsOf(pid)) {}
     ~HostileSender() {
         if (fd_ >= 0)
             ::close(fd_);
