@@ -1,0 +1,281 @@
+// A user's session with the real programs: ZK3xService on a simulated ZK32,
+// ZK32CP on the real display (the test runner's Xvfb) in the folder its
+// skin lives in, driven with the pointer and the keys through xdotool. Each
+// step is checked where it lands: the unit's values and the frames it
+// received, the panel's stored values, and the sheet's pixels as the
+// display shows them. One panel start serves many steps.
+#include "SornaZ12Cpl/tests/PanelProgramSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace panel_program {
+namespace {
+
+constexpr const char* kUnit = "0001A2B3C4D5E6F7";
+constexpr const char* kSheetTitle = "^ZK32 CONTROL PANEL$";
+
+// Where the controls show in the sheet's client area (770 x 402), as the
+// pages' templates place them.
+struct At {
+    int x, y;
+};
+constexpr At kMixerTab{55, 22}, kOutputTab{150, 22};
+constexpr At kAnalogInLeftTop{67, 138}; // the thumb at 0 dB
+constexpr At kAnalogInLeftMute{67, 297}, kAnalogInRightMute{112, 297}, kAnalogInPair{90, 319};
+constexpr At kRate{175, 89}, kRouting1{100, 195};
+// Regions of the pictures a step changes: left, top, right, bottom.
+struct Box {
+    int left, top, right, bottom;
+};
+constexpr Box kAnalogInStrip{28, 60, 145, 332};
+constexpr Box kOutput12Strip{428, 65, 528, 328};
+constexpr Box kMasterClock{18, 50, 300, 150};
+
+std::string Ctl(const Scratch& scratch, const std::vector<std::string>& args) {
+    std::string out;
+    RunTool(scratch, "zk3xctl", args, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line != "ok")
+            lines.push_back(line);
+    return lines;
+}
+
+bool Pointer(const std::string& window, At at, const std::string& then) {
+    return desktop::Xdotool("mousemove --sync --window " + window + " " + std::to_string(at.x) +
+                            " " + std::to_string(at.y) + " " + then);
+}
+bool Click(const std::string& window, At at) {
+    return Pointer(window, at, "click 1");
+}
+
+bool SameIn(const desktop::Picture& a, const desktop::Picture& b, Box box) {
+    if (a.width != b.width || a.height != b.height || a.width < box.right ||
+        a.height < box.bottom)
+        return false;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+class UserSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!desktop::CanDriveTheDisplay(&why))
+            GTEST_SKIP() << why;
+        const std::string missing =
+            MissingProgram({"ZK32CP", "ZK3xService", "zk3xctl", "zk3xreg", "window-shot"});
+        if (!missing.empty())
+            GTEST_SKIP() << missing << " is not built in " << BinDir();
+        scratch_.Set("ZK3X_UI", ""); // the panel draws on the display
+        ASSERT_TRUE(server_.Start()) << ReadFile(scratch_.Output("server"));
+    }
+    void TearDown() override {
+        if (panel_.Running()) {
+            desktop::Xdotool(std::string("search --onlyvisible --name '") + kSheetTitle +
+                             "' windowclose %1");
+            if (!panel_.Wait(5s))
+                panel_.Kill();
+        }
+    }
+
+    // The panel started as the launcher starts it, in the folder of its
+    // skin; its sheet's window once it shows, "" when it doesn't.
+    std::string StartPanel(const std::string& name) {
+        if (!panel_.Start(scratch_, BinDir() / "ZK32CP", {},
+                          In(BinDir().parent_path() / "share" / "zk3x", scratch_.Output(name))))
+            return {};
+        std::string window = desktop::WindowByTitle(kSheetTitle);
+        // The pages have read the unit once the picture settles.
+        std::this_thread::sleep_for(400ms);
+        return window;
+    }
+    desktop::Picture Shot(const std::string& window) {
+        const fs::path file = scratch_.Root() / "shot.png";
+        fs::remove(file);
+        desktop::Picture picture;
+        if (desktop::Run(scratch_, BinDir() / "window-shot", {window, file.string()}) == 0)
+            desktop::ReadPng(file, &picture);
+        return picture;
+    }
+    // Waits until the sheet's picture, in `box`, is `same` to `reference`.
+    bool PictureIs(const std::string& window, const desktop::Picture& reference, Box box,
+                   bool same, std::chrono::milliseconds limit = 5s) {
+        return WaitFor([&] { return SameIn(Shot(window), reference, box) == same; }, limit);
+    }
+    std::string Get(const std::string& member, const std::string& a, const std::string& b = "") {
+        std::vector<std::string> args{"get", member, a};
+        if (!b.empty())
+            args.push_back(b);
+        return Ctl(scratch_, args);
+    }
+    bool GetBecomes(const std::string& member, const std::string& a, const std::string& b,
+                    const std::string& value) {
+        return WaitFor([&] { return Get(member, a, b) == value; }, 5s);
+    }
+
+    Scratch scratch_{"zk3x-user-session"};
+    Server server_{scratch_};
+    Process panel_;
+};
+
+TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
+    std::string sheet = StartPanel("panel");
+    ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("panel"));
+    ASSERT_EQ(Get("Level", "1", "0"), "0");
+    const desktop::Picture atStart = Shot(sheet);
+    ASSERT_GT(atStart.width, 700);
+
+    // A drag of the linked Analog In pair's left fader: both lines follow,
+    // in frames for both channels, and the strip shows it.
+    Ctl(scratch_, {"sim", "frames", "--clear"});
+    std::string drag = "sleep 0.3 mousedown 1";
+    for (int y = kAnalogInLeftTop.y + 10; y <= 200; y += 10)
+        drag += " mousemove --sync --window " + sheet + " " + std::to_string(kAnalogInLeftTop.x) +
+                " " + std::to_string(y);
+    ASSERT_TRUE(Pointer(sheet, kAnalogInLeftTop, drag + " mouseup 1"));
+    ASSERT_TRUE(WaitFor([&] { return Get("Level", "1", "0") != "0"; }));
+    const std::string dragged = Get("Level", "1", "0");
+    EXPECT_LT(std::stoi(dragged), 0);
+    EXPECT_EQ(Get("Level", "1", "1"), dragged) << "the linked right line follows";
+    const std::vector<std::string> frames = Lines(Ctl(scratch_, {"sim", "frames"}));
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
+        return f.find("> 00 08 B8 81") != std::string::npos;
+    })) << Ctl(scratch_, {"sim", "frames"});
+    EXPECT_TRUE(PictureIs(sheet, atStart, kAnalogInStrip, false));
+
+    // A click on the thumb gives the fader the keyboard and moves nothing;
+    // a key moves it one step up, the wheel one step back down.
+    ASSERT_TRUE(Pointer(sheet, {kAnalogInLeftTop.x, 200}, "click 1 sleep 0.2 key Up"));
+    ASSERT_TRUE(WaitFor([&] { return Get("Level", "1", "0") != dragged; }));
+    const int keyed = std::stoi(Get("Level", "1", "0"));
+    EXPECT_GT(keyed, std::stoi(dragged));
+    EXPECT_EQ(Get("Level", "1", "1"), std::to_string(keyed));
+    ASSERT_TRUE(Pointer(sheet, {kAnalogInLeftTop.x, 200}, "sleep 0.2 click 5"));
+    ASSERT_TRUE(WaitFor([&] { return Get("Level", "1", "0") != std::to_string(keyed); }));
+    EXPECT_LT(std::stoi(Get("Level", "1", "0")), keyed);
+    const std::string level = Get("Level", "1", "0");
+
+    // Mute while linked sets both; unlinked, the right mute is its own.
+    ASSERT_TRUE(Click(sheet, kAnalogInLeftMute));
+    EXPECT_TRUE(GetBecomes("Mute", "1", "1", "1"));
+    EXPECT_EQ(Get("Mute", "1", "0"), "1");
+    ASSERT_TRUE(Click(sheet, kAnalogInPair));
+    ASSERT_TRUE(Click(sheet, kAnalogInRightMute));
+    EXPECT_TRUE(GetBecomes("Mute", "1", "1", "0"));
+    EXPECT_EQ(Get("Mute", "1", "0"), "1");
+    std::this_thread::sleep_for(300ms);
+    const desktop::Picture mixerBeforeClose = Shot(sheet);
+
+    // The output page: a route and the internal rate, chosen in their lists
+    // with the keys.
+    ASSERT_TRUE(Click(sheet, kOutputTab));
+    std::this_thread::sleep_for(300ms);
+    const std::string route = Get("SourceForOutXX", "1", "0");
+    ASSERT_TRUE(Pointer(sheet, kRouting1, "click 1 sleep 0.3 key Down Return"));
+    EXPECT_TRUE(WaitFor([&] { return Get("SourceForOutXX", "1", "0") != route; }))
+        << "the route stays " << route;
+    const std::string routed = Get("SourceForOutXX", "1", "0");
+    ASSERT_EQ(Ctl(scratch_, {"get", "SampleRate"}), "48000");
+    const desktop::Picture at48k = Shot(sheet);
+    ASSERT_TRUE(Pointer(sheet, kRate, "click 1 sleep 0.3 key Down Return"));
+    EXPECT_TRUE(WaitFor([&] { return Ctl(scratch_, {"get", "SampleRate"}) == "88200"; }));
+    EXPECT_TRUE(PictureIs(sheet, at48k, kMasterClock, false)) << "the rate shows";
+
+    // A level set on the unit's front panel moves the output fader within
+    // the panel's one-second refresh (a loaded machine gets some slack).
+    std::this_thread::sleep_for(1200ms); // the rate change's refresh is done
+    const desktop::Picture before = Shot(sheet);
+    ASSERT_EQ(Ctl(scratch_, {"sim", "panel", "level", kUnit, "12", "-20"}), "");
+    EXPECT_TRUE(PictureIs(sheet, before, kOutput12Strip, false, 2500ms))
+        << "the output fader did not move";
+    EXPECT_EQ(Get("Level", "1", "12"), "-20");
+    std::this_thread::sleep_for(300ms);
+    const desktop::Picture withUnit = Shot(sheet);
+
+    // Unplugged, the page disables itself; plugged in again it shows the
+    // unit's values as they were.
+    ASSERT_EQ(Ctl(scratch_, {"sim", "unplug", kUnit}), "");
+    EXPECT_TRUE(PictureIs(sheet, withUnit, kOutput12Strip, false)) << "nothing disabled";
+    Ctl(scratch_, {"sim", "plug", "zk32", kUnit});
+    EXPECT_TRUE(PictureIs(sheet, withUnit, kOutput12Strip, true))
+        << "the output strip did not come back as it was";
+    EXPECT_EQ(Get("Level", "1", "12"), "-20");
+
+    // Closed with the close box's Alt+F4 and started again: the links from
+    // the panel's values, the mixer from the server's.
+    ASSERT_TRUE(Click(sheet, kMixerTab));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(PictureIs(sheet, mixerBeforeClose, kAnalogInStrip, true))
+        << "the mixer came back otherwise after the plug";
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "key alt+F4"));
+    ASSERT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
+    const std::vector<std::string> stored = StoredSettings(scratch_);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "\"StereoLink 0\"=dword:00000000"),
+              stored.end());
+
+    sheet = StartPanel("again");
+    ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("again"));
+    EXPECT_TRUE(PictureIs(sheet, mixerBeforeClose, kAnalogInStrip, true))
+        << "the Analog In strip shows otherwise after the restart";
+    EXPECT_EQ(Get("Level", "1", "0"), level);
+    EXPECT_EQ(Get("SourceForOutXX", "1", "0"), routed);
+    EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), "88200");
+}
+
+TEST_F(UserSession, TheServerEndingUnderThePanelEndsItWithNothingWritten) {
+    ASSERT_FALSE(StartPanel("panel").empty()) << ReadFile(scratch_.Output("panel"));
+    ASSERT_TRUE(StoredSettings(scratch_).empty());
+    ASSERT_EQ(Ctl(scratch_, {"terminate"}), "");
+    EXPECT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
+    EXPECT_TRUE(StoredSettings(scratch_).empty()) << "the panel wrote its values";
+}
+
+TEST_F(UserSession, AServerKilledUnderThePanelIsReportedOnceAndThePanelStillCloses) {
+    const std::string sheet = StartPanel("panel");
+    ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("panel"));
+    server_.Kill();
+
+    // The linked mute makes two calls; the first one's failure ends the
+    // click, in one box with the stop icon.
+    ASSERT_TRUE(Click(sheet, kAnalogInLeftMute));
+    const std::string box = desktop::WindowByTitle("^ZK32CP$");
+    ASSERT_FALSE(box.empty()) << "no box";
+    std::this_thread::sleep_for(500ms);
+    std::istringstream boxes(
+        desktop::CommandOutput("xdotool search --onlyvisible --name '^ZK32CP$' 2>/dev/null"));
+    int count = 0;
+    for (std::string id; std::getline(boxes, id);)
+        count += !id.empty();
+    EXPECT_EQ(count, 1);
+    const desktop::Picture shown = Shot(box);
+    int red = 0;
+    for (std::uint32_t p : shown.pixels)
+        red += ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60;
+    EXPECT_GT(red, 100) << "no stop icon";
+    ASSERT_TRUE(desktop::Xdotool("mousemove --sync --window " + box + " 20 20 key Return"));
+    ASSERT_TRUE(WaitFor([&] {
+        return desktop::CommandOutput(
+                   "xdotool search --onlyvisible --name '^ZK32CP$' 2>/dev/null")
+            .empty();
+    }));
+    EXPECT_TRUE(panel_.Running());
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "key alt+F4"));
+    EXPECT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
+}
+
+} // namespace
+} // namespace panel_program
