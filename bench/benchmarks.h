@@ -1,6 +1,7 @@
 // The subcommands of zk3x-bench and the roles its child processes play.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ int RunKit(int repaints);
 int RunPanel(int steps);
 // ZK32CP's start to its first complete paint, with the server running.
 int RunPanelStart(int runs);
+// The same, `runs` times after one start that fills the file cache, in ms;
+// empty when a start painted nothing.
+std::vector<double> MeasurePanelStarts(int runs);
+// Resident memory of a started ZK32CP once its sheet shows, in KiB (0 when
+// it showed none); the panel is then ended.
+long PanelResidentKb();
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.
