@@ -25,7 +25,10 @@ struct At {
 constexpr At kMixerTab{55, 22}, kOutputTab{150, 22};
 constexpr At kAnalogInLeftTop{67, 138}; // the thumb at 0 dB
 constexpr At kAnalogInLeftMute{67, 297}, kAnalogInRightMute{112, 297}, kAnalogInPair{90, 319};
-constexpr At kRate{175, 89}, kRouting1{100, 195};
+constexpr At kRate{175, 89}, kRouting1{100, 195}, kScenes{240, 313}, kOutput12Mute{450, 293};
+// The scenes dialog's (264 x 171).
+constexpr At kScenesSave{218, 17}, kScenesLoad{218, 51}, kScenesDelete{218, 100},
+    kScenesCancel{218, 153}, kScenesFirst{60, 44};
 // Regions of the pictures a step changes: left, top, right, bottom.
 struct Box {
     int left, top, right, bottom;
@@ -33,6 +36,7 @@ struct Box {
 constexpr Box kAnalogInStrip{28, 60, 145, 332};
 constexpr Box kAnalogInLevels{28, 75, 145, 288}; // its level texts and faders
 constexpr Box kOutput12Strip{428, 65, 528, 328};
+constexpr Box kMixerLevelTexts{28, 82, 740, 98};
 constexpr Box kMasterClock{18, 50, 300, 150};
 
 std::string Ctl(const Scratch& scratch, const std::vector<std::string>& args) {
@@ -92,11 +96,24 @@ protected:
         }
     }
 
-    // The panel started as the launcher starts it, in the folder of its
-    // skin; its sheet's window once it shows, "" when it doesn't.
+    // The user's folder as the launcher makes it: a link to each entry of
+    // the installed data, and Scenes.
+    fs::path UserFolder() {
+        const fs::path folder = scratch_.Root() / "data";
+        if (!fs::exists(folder)) {
+            fs::create_directories(folder / "Scenes");
+            const fs::path share = BinDir().parent_path() / "share" / "zk3x";
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(share, error))
+                fs::create_symlink(entry.path(), folder / entry.path().filename(), error);
+        }
+        return folder;
+    }
+    // The panel started as the launcher starts it; its sheet's window once
+    // it shows, "" when it doesn't.
     std::string StartPanel(const std::string& name) {
         if (!panel_.Start(scratch_, BinDir() / "ZK32CP", {},
-                          In(BinDir().parent_path() / "share" / "zk3x", scratch_.Output(name))))
+                          In(UserFolder(), scratch_.Output(name))))
             return {};
         std::string window = desktop::WindowByTitle(kSheetTitle);
         // The pages have read the unit once the picture settles.
@@ -197,6 +214,12 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
     // A level set on the unit's front panel moves the output fader within
     // the panel's one-second refresh (a loaded machine gets some slack).
     std::this_thread::sleep_for(1200ms); // the rate change's refresh is done
+    // The mixer as the new rate leaves it, for the comparisons below.
+    ASSERT_TRUE(Click(sheet, kMixerTab));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    const desktop::Picture mixerWithUnit = Shot(sheet);
+    ASSERT_TRUE(Click(sheet, kOutputTab));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
     const desktop::Picture before = Shot(sheet);
     ASSERT_EQ(Ctl(scratch_, {"sim", "panel", "level", kUnit, "12", "-20"}), "");
     EXPECT_TRUE(PictureIs(sheet, before, kOutput12Strip, false, 2500ms))
@@ -217,7 +240,9 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
     // Closed with the close box's Alt+F4 and started again: the links from
     // the panel's values, the mixer from the server's.
     ASSERT_TRUE(Click(sheet, kMixerTab));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    EXPECT_TRUE(PictureIs(sheet, mixerWithUnit, kAnalogInLevels, true))
+        << "the mixer came back otherwise after the plug";
     EXPECT_EQ(Get("Level", "1", "0"), level);
     ASSERT_TRUE(Pointer(sheet, {40, 380}, "key alt+F4"));
     ASSERT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
@@ -227,11 +252,75 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
 
     sheet = StartPanel("again");
     ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("again"));
-    EXPECT_TRUE(PictureIs(sheet, atStart, kAnalogInLevels, false))
-        << "the Analog In strip shows the start's levels after the restart";
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    EXPECT_TRUE(PictureIs(sheet, mixerWithUnit, kAnalogInLevels, true))
+        << "the Analog In strip shows otherwise after the restart";
+    ASSERT_TRUE(Click(sheet, kOutputTab));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    EXPECT_TRUE(PictureIs(sheet, withUnit, kOutput12Strip, true))
+        << "the output strip shows otherwise after the restart";
     EXPECT_EQ(Get("Level", "1", "0"), level);
     EXPECT_EQ(Get("SourceForOutXX", "1", "0"), routed);
     EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), "88200");
+}
+
+TEST_F(UserSession, ScenesSaveLoadAndDeleteAndTheSheetComesBackFromTheTray) {
+    const std::string sheet = StartPanel("panel");
+    ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("panel"));
+    ASSERT_TRUE(Click(sheet, kOutputTab));
+    ASSERT_EQ(Get("Mute", "1", "12"), "0");
+    const fs::path scene = UserFolder() / "Scenes" / "Live.sce";
+
+    // Saved under a typed name: the file is there.
+    ASSERT_TRUE(Click(sheet, kScenes));
+    std::string dialog = desktop::WindowByTitle("^SCENES$");
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(desktop::Xdotool("mousemove --sync --window " + dialog +
+                                 " 88 16 click 1 sleep 0.2 type --delay 50 Live"));
+    ASSERT_TRUE(desktop::ClickIn(dialog, kScenesSave.x, kScenesSave.y));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(scene); })) << "no scene file";
+    EXPECT_TRUE(WaitFor([&] { return desktop::WindowByTitle("^SCENES$", 1ms).empty(); }));
+
+    // The output pair muted, then the scene loaded: the unit is as saved.
+    ASSERT_TRUE(Click(sheet, kOutput12Mute));
+    ASSERT_TRUE(GetBecomes("Mute", "1", "12", "1"));
+    EXPECT_EQ(Get("Mute", "1", "13"), "1");
+    ASSERT_TRUE(Click(sheet, kScenes));
+    dialog = desktop::WindowByTitle("^SCENES$");
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(desktop::ClickIn(dialog, kScenesFirst.x, kScenesFirst.y));
+    ASSERT_TRUE(desktop::ClickIn(dialog, kScenesLoad.x, kScenesLoad.y));
+    EXPECT_TRUE(GetBecomes("Mute", "1", "12", "0")) << "the scene was not loaded";
+    EXPECT_EQ(Get("Mute", "1", "13"), "0");
+
+    // Deleted: the file goes, the dialog stays until cancelled.
+    ASSERT_TRUE(WaitFor([&] { return desktop::WindowByTitle("^SCENES$", 1ms).empty(); }));
+    ASSERT_TRUE(Click(sheet, kScenes));
+    dialog = desktop::WindowByTitle("^SCENES$");
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(desktop::ClickIn(dialog, kScenesFirst.x, kScenesFirst.y));
+    ASSERT_TRUE(desktop::ClickIn(dialog, kScenesDelete.x, kScenesDelete.y));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(scene); })) << "the scene stays";
+    EXPECT_FALSE(desktop::WindowByTitle("^SCENES$", 200ms).empty());
+    ASSERT_TRUE(desktop::ClickIn(dialog, kScenesCancel.x, kScenesCancel.y));
+    ASSERT_TRUE(WaitFor([&] { return desktop::WindowByTitle("^SCENES$", 1ms).empty(); }));
+
+    // Minimised, the sheet hides to its tray icon; a second start of the
+    // panel brings it back as it was (the focus aside) and ends.
+    ASSERT_TRUE(Click(sheet, kMixerTab));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    const desktop::Picture shown = Shot(sheet);
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "key alt+space Up Return"));
+    ASSERT_TRUE(WaitFor([&] { return desktop::WindowByTitle(kSheetTitle, 1ms).empty(); }))
+        << "minimise does not hide the sheet";
+    Process second;
+    ASSERT_TRUE(second.Start(scratch_, BinDir() / "ZK32CP", {},
+                             In(UserFolder(), scratch_.Output("second"))));
+    EXPECT_EQ(second.Wait(10s), 0) << ReadFile(scratch_.Output("second"));
+    ASSERT_EQ(desktop::WindowByTitle(kSheetTitle), sheet);
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    EXPECT_TRUE(PictureIs(sheet, shown, kMixerLevelTexts, true)) << "the sheet came back otherwise";
+    EXPECT_TRUE(panel_.Running());
 }
 
 TEST_F(UserSession, TheServerEndingUnderThePanelEndsItWithNothingWritten) {
