@@ -56,9 +56,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// No --sync: xdotool then waits for a pointer already there to move, and
+// the display handles the motion before what follows anyway.
 bool Pointer(const std::string& window, At at, const std::string& then) {
-    return desktop::Xdotool("mousemove --sync --window " + window + " " + std::to_string(at.x) +
-                            " " + std::to_string(at.y) + " " + then);
+    return desktop::Xdotool("mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                            std::to_string(at.y) + " " + then);
 }
 bool Click(const std::string& window, At at) {
     return Pointer(window, at, "click 1");
