@@ -35,6 +35,7 @@ struct Box {
 };
 constexpr Box kAnalogInStrip{28, 60, 145, 332};
 constexpr Box kAnalogInLevels{28, 75, 145, 288}; // its level texts and faders
+constexpr Box kAnalogInPairButton{46, 311, 136, 329};
 constexpr Box kOutput12Strip{428, 65, 528, 328};
 constexpr Box kMixerLevelTexts{28, 82, 740, 98};
 constexpr Box kMasterClock{18, 50, 300, 150};
@@ -152,6 +153,9 @@ protected:
 };
 
 TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
+    // A render mode of the user's own (embossed as well), kept through the
+    // session.
+    ASSERT_EQ(RunTool(scratch_, "zk3xreg", {"set", kSettingsKey, "RenderMode", "dword", "13"}), 0);
     std::string sheet = StartPanel("panel");
     ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("panel"));
     ASSERT_EQ(Get("Level", "1", "0"), "0");
@@ -249,14 +253,16 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
     ASSERT_TRUE(Pointer(sheet, {40, 380}, "key alt+F4"));
     ASSERT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
     const std::vector<std::string> stored = StoredSettings(scratch_);
-    EXPECT_NE(std::find(stored.begin(), stored.end(), "\"StereoLink 0\"=dword:00000000"),
-              stored.end());
+    for (const char* value : {"\"StereoLink 0\"=dword:00000000", "\"RenderMode\"=dword:0000000d"})
+        EXPECT_NE(std::find(stored.begin(), stored.end(), value), stored.end()) << value;
 
     sheet = StartPanel("again");
     ASSERT_FALSE(sheet.empty()) << ReadFile(scratch_.Output("again"));
     ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
     EXPECT_TRUE(PictureIs(sheet, mixerWithUnit, kAnalogInLevels, true))
         << "the Analog In strip shows otherwise after the restart";
+    EXPECT_TRUE(SameIn(Shot(sheet), mixerWithUnit, kAnalogInPairButton))
+        << "the Analog In pair is linked again after the restart";
     ASSERT_TRUE(Click(sheet, kOutputTab));
     ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
     EXPECT_TRUE(PictureIs(sheet, withUnit, kOutput12Strip, true))
