@@ -25,6 +25,7 @@ struct At {
 constexpr At kMixerTab{55, 22}, kOutputTab{150, 22};
 constexpr At kAnalogInLeftTop{67, 138}; // the thumb at 0 dB
 constexpr At kAnalogInLeftMute{67, 297}, kAnalogInRightMute{112, 297}, kAnalogInPair{90, 319};
+constexpr At kInternal{70, 90}, kExternal{70, 123};
 constexpr At kRate{175, 89}, kRouting1{100, 195}, kScenes{240, 313}, kOutput12Mute{450, 293};
 // The scenes dialog's (264 x 171).
 constexpr At kScenesSave{218, 17}, kScenesLoad{218, 51}, kScenesDelete{218, 100},
@@ -38,6 +39,7 @@ constexpr Box kAnalogInLevels{28, 75, 145, 288}; // its level texts and faders
 constexpr Box kAnalogInPairButton{46, 311, 136, 329};
 constexpr Box kOutput12Strip{428, 65, 528, 328};
 constexpr Box kMixerLevelTexts{28, 82, 740, 98};
+constexpr Box kClockButtons{34, 80, 108, 134};
 constexpr Box kMasterClock{18, 50, 300, 150};
 
 std::string Ctl(const Scratch& scratch, const std::vector<std::string>& args) {
@@ -250,7 +252,25 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
     EXPECT_TRUE(PictureIs(sheet, mixerWithUnit, kAnalogInLevels, true))
         << "the mixer came back otherwise after the plug";
     EXPECT_EQ(Get("Level", "1", "0"), level);
-    ASSERT_TRUE(Pointer(sheet, {40, 380}, "key alt+F4"));
+
+    // The master clock to External and back: the unit follows, the buttons
+    // show it. (The pages then wait for the unit's next format change.)
+    ASSERT_TRUE(Click(sheet, kOutputTab));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
+    const desktop::Picture internal = Shot(sheet);
+    ASSERT_TRUE(Click(sheet, kExternal));
+    EXPECT_TRUE(GetBecomes("ClockSource", "1", "", "1"));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, ""));
+    EXPECT_TRUE(PictureIs(sheet, internal, kClockButtons, false)) << "External does not show";
+    ASSERT_TRUE(Click(sheet, kInternal));
+    EXPECT_TRUE(GetBecomes("ClockSource", "1", "", "0"));
+    ASSERT_TRUE(Pointer(sheet, {40, 380}, ""));
+    EXPECT_TRUE(PictureIs(sheet, internal, kClockButtons, true)) << "Internal does not show";
+    // The rate as the unit settles after the round trip (its server follows
+    // the external clock's format change) stays with it.
+    std::this_thread::sleep_for(1200ms);
+    const std::string rate = Ctl(scratch_, {"get", "SampleRate"});
+    ASSERT_TRUE(Pointer(sheet, {40, 381}, "key alt+F4"));
     ASSERT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
     const std::vector<std::string> stored = StoredSettings(scratch_);
     for (const char* value : {"\"StereoLink 0\"=dword:00000000", "\"RenderMode\"=dword:0000000d"})
@@ -269,7 +289,8 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
         << "the output strip shows otherwise after the restart";
     EXPECT_EQ(Get("Level", "1", "0"), level);
     EXPECT_EQ(Get("SourceForOutXX", "1", "0"), routed);
-    EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), "88200");
+    EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), rate);
+    EXPECT_EQ(Get("ClockSource", "1"), "0");
 }
 
 TEST_F(UserSession, ScenesSaveLoadAndDeleteAndTheSheetComesBackFromTheTray) {
