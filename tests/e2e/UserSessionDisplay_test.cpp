@@ -254,22 +254,23 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
     EXPECT_EQ(Get("Level", "1", "0"), level);
 
     // The master clock to External and back: the unit follows, the buttons
-    // show it. (The pages then wait for the unit's next format change.)
+    // show it.
     ASSERT_TRUE(Click(sheet, kOutputTab));
     ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));
     const desktop::Picture internal = Shot(sheet);
     ASSERT_TRUE(Click(sheet, kExternal));
     EXPECT_TRUE(GetBecomes("ClockSource", "1", "", "1"));
+    // The driver follows the external clock's rate (the simulated input's
+    // 48 kHz); the unit's format change brings the refresh.
+    EXPECT_TRUE(WaitFor([&] { return Ctl(scratch_, {"get", "SampleRate"}) == "48000"; }));
     ASSERT_TRUE(Pointer(sheet, {40, 380}, ""));
     EXPECT_TRUE(PictureIs(sheet, internal, kClockButtons, false)) << "External does not show";
     ASSERT_TRUE(Click(sheet, kInternal));
     EXPECT_TRUE(GetBecomes("ClockSource", "1", "", "0"));
     ASSERT_TRUE(Pointer(sheet, {40, 380}, ""));
     EXPECT_TRUE(PictureIs(sheet, internal, kClockButtons, true)) << "Internal does not show";
-    // The rate as the unit settles after the round trip (its server follows
-    // the external clock's format change) stays with it.
-    std::this_thread::sleep_for(1200ms);
-    const std::string rate = Ctl(scratch_, {"get", "SampleRate"});
+    // Back on Internal while streaming, the rate is not forced back.
+    EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), "48000");
     ASSERT_TRUE(Pointer(sheet, {40, 381}, "key alt+F4"));
     ASSERT_EQ(panel_.Wait(10s), 0) << ReadFile(scratch_.Output("panel"));
     const std::vector<std::string> stored = StoredSettings(scratch_);
@@ -289,7 +290,7 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
         << "the output strip shows otherwise after the restart";
     EXPECT_EQ(Get("Level", "1", "0"), level);
     EXPECT_EQ(Get("SourceForOutXX", "1", "0"), routed);
-    EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), rate);
+    EXPECT_EQ(Ctl(scratch_, {"get", "SampleRate"}), "48000");
     EXPECT_EQ(Get("ClockSource", "1"), "0");
 }
 
