@@ -1,9 +1,9 @@
 // A user's session with the real programs: ZK3xService on a simulated ZK32,
-// ZK32CP on the real display (the test runner's Xvfb) in the folder its
-// skin lives in, driven with the pointer and the keys through xdotool. Each
-// step is checked where it lands: the unit's values and the frames it
-// received, the panel's stored values, and the sheet's pixels as the
-// display shows them. One panel start serves many steps.
+// ZK32CP on the real display (the test runner's Xvfb) in a user folder as
+// the launcher makes it, driven with the pointer and the keys through
+// xdotool. Each step is checked where it lands: the unit's values and the
+// frames it received, the panel's stored values, and the sheet's pixels as
+// the display shows them. One panel start serves many steps.
 #include "SornaZ12Cpl/tests/PanelProgramSupport.h"
 
 #include <algorithm>
