@@ -146,7 +146,11 @@ int SpawnSelf(const std::vector<std::string>& args, int* readFd) {
 }
 
 long ResidentKb() {
-    std::ifstream status("/proc/self/status");
+    return ResidentKb(static_cast<int>(::getpid()));
+}
+
+long ResidentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)

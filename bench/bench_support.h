@@ -46,8 +46,10 @@ private:
 // whose read end is returned in `readFd` (-1: not captured).
 int SpawnSelf(const std::vector<std::string>& args, int* readFd);
 
-// Resident memory of this process in KiB.
+// Resident memory of this process, or of process `pid`, in KiB (0 when it
+// can't be read).
 long ResidentKb();
+long ResidentKb(int pid);
 
 // A message-only window that records the notifications it is sent; the
 // callback runs on the window's thread with kind, device and value.

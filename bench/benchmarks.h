@@ -1,6 +1,7 @@
 // The subcommands of zk3x-bench and the roles its child processes play.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ int RunPanelStart(int runs);
 int RunMemory(int writes);
 // The raster's operations beside pixman's.
 int RunRaster(int runs);
+// The same, `runs` times after one start that fills the file cache, in ms;
+// empty when a start painted nothing.
+std::vector<double> MeasurePanelStarts(int runs);
+// Resident memory of a started ZK32CP once its sheet shows, in KiB (0 when
+// it showed none); the panel is then ended.
+long PanelResidentKb();
 
 // The same call over D-Bus through a private dbus-daemon; empty with the
 // reason in `why` when that can't be measured here.

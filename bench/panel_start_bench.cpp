@@ -7,8 +7,11 @@
 #include "SornaZ12Cpl/DispatchServiceClient.h"
 #include "bench/bench_support.h"
 #include "bench/benchmarks.h"
+#include "platform/window/window.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <spawn.h>
@@ -56,6 +59,55 @@ double OneStart(const std::filesystem::path& panel, const std::filesystem::path&
 
 } // namespace
 
+std::vector<double> MeasurePanelStarts(int runs) {
+    const auto panel = ProgramDir() / "ZK32CP";
+    const auto picture = std::filesystem::temp_directory_path() /
+                         ("zk3x-bench-panel-" + std::to_string(::getpid()) + ".png");
+    std::vector<double> ms;
+    OneStart(panel, picture); // the first start fills the file cache
+    for (int i = 0; i < runs; ++i) {
+        const double one = OneStart(panel, picture);
+        if (one < 0) {
+            ms.clear();
+            break;
+        }
+        ms.push_back(one);
+    }
+    std::filesystem::remove(picture);
+    ::unsetenv("ZK3X_SNAPSHOT");
+    return ms;
+}
+
+long PanelResidentKb() {
+    const std::string program = (ProgramDir() / "ZK32CP").string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return 0;
+    // Its sheet has painted once its window is listed and it is idle; the
+    // largest figure of a short while after that is taken.
+    long kb = 0;
+    const std::uint64_t start = NowNs();
+    bool shown = false;
+    while (NowNs() - start < 10'000'000'000ull) {
+        if (HWND sheet = ::FindWindowW(nullptr, L"ZK32 CONTROL PANEL")) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(sheet, &owner);
+            shown = static_cast<pid_t>(owner) == pid;
+        }
+        if (shown)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; shown && i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kb = std::max(kb, ResidentKb(static_cast<int>(pid)));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return kb;
+}
+
 int RunPanelStart(int runs) {
     if (runs < 1)
         runs = 1;
@@ -70,20 +122,11 @@ int RunPanelStart(int runs) {
         std::fputs("zk3x-bench panel-start: no server with a unit\n", stderr);
         return 1;
     }
-    const auto picture = std::filesystem::temp_directory_path() /
-                         ("zk3x-bench-panel-" + std::to_string(::getpid()) + ".png");
-    OneStart(panel, picture); // the first start fills the file cache
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const double one = OneStart(panel, picture);
-        if (one < 0) {
-            std::fputs("zk3x-bench panel-start: the panel painted nothing\n", stderr);
-            return 1;
-        }
-        ms.push_back(one);
+    const std::vector<double> ms = MeasurePanelStarts(runs);
+    if (ms.empty()) {
+        std::fputs("zk3x-bench panel-start: the panel painted nothing\n", stderr);
+        return 1;
     }
-    std::filesystem::remove(picture);
-    ::unsetenv("ZK3X_SNAPSHOT");
     std::printf("panel-start: %d starts of ZK32CP with the server running, headless\n", runs);
     std::printf("panel-start: p50 %.1f ms p90 %.1f ms max %.1f ms\n", Percentile(ms, 50),
                 Percentile(ms, 90), Percentile(ms, 100));

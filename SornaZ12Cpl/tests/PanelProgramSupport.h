@@ -106,6 +106,8 @@ public:
         return false;
     }
     std::optional<int> Wait(std::chrono::milliseconds limit) { return process_.Wait(limit); }
+    // Ends it as SIGKILL does: no client is told.
+    void Kill() { process_.Kill(); }
     void Stop() {
         if (!process_.Running())
             return;

@@ -37,6 +37,7 @@ struct TrackbarState : window::WindowExtension {
     int grabOffset = 0; // mouse to thumb start while dragging
     int pageTarget = 0; // mouse coordinate along the axis while paging
     WORD pageCode = TB_PAGEUP;
+    int wheelRest = 0; // wheel travel short of a whole notch
 };
 
 struct Layout {
@@ -350,6 +351,19 @@ bool KeyDown(HWND hwnd, TrackbarState& s, int key) {
     return true;
 }
 
+// A notch away from the user is a line up, towards the user a line down; a
+// fine-grained wheel's part notches add up until they make one.
+void Wheel(HWND hwnd, TrackbarState& s, int delta) {
+    s.wheelRest += delta;
+    const int notches = s.wheelRest / WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    s.wheelRest -= notches * WHEEL_DELTA;
+    MoveTo(hwnd, s, static_cast<long long>(s.pos) - static_cast<long long>(notches) * s.line);
+    Notify(hwnd, notches > 0 ? TB_LINEUP : TB_LINEDOWN, s.pos);
+    Notify(hwnd, TB_ENDTRACK, 0);
+}
+
 bool IsTrackKey(int key) {
     switch (key) {
     case host::kVkLeft:
@@ -539,6 +553,10 @@ LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (KeyDown(hwnd, s, static_cast<int>(wParam)))
             return 0;
         break;
+    case WM_MOUSEWHEEL:
+        if (host::IsEnabled(hwnd))
+            Wheel(hwnd, s, GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
     case WM_KEYUP:
         if (IsTrackKey(static_cast<int>(wParam))) {
             Notify(hwnd, TB_ENDTRACK, 0);

@@ -4,6 +4,7 @@
 #include "platform/ui/controls/control_util.h"
 #include "platform/ui/controls/tests/control_test_support.h"
 #include "platform/ui/controls/trackbar.h"
+#include "platform/ui/wm/winuser.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -199,6 +200,36 @@ TEST_F(TrackbarTest, KeysMoveAndNotify) {
         EXPECT_EQ(SendMessageW(tb, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
         DestroyWindow(tb);
     }
+}
+
+TEST_F(TrackbarTest, WheelNotchesMoveByLinesAndPartNotchesAddUp) {
+    HWND tb = Make(TBS_VERT, 30, 120);
+    SendMessageW(tb, TBM_SETPOS, TRUE, 50);
+    auto wheel = [&](int delta) {
+        SendMessageW(tb, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+    };
+    parent_.Clear();
+    wheel(WHEEL_DELTA);
+    EXPECT_EQ(Pos(tb), 49) << "away from the user: up";
+    EXPECT_EQ(parent_.Codes(WM_VSCROLL), (std::vector<WORD>{TB_LINEUP, TB_ENDTRACK}));
+    parent_.Clear();
+    wheel(-2 * WHEEL_DELTA);
+    EXPECT_EQ(Pos(tb), 51);
+    EXPECT_EQ(parent_.Codes(WM_VSCROLL), (std::vector<WORD>{TB_LINEDOWN, TB_ENDTRACK}));
+    parent_.Clear();
+    wheel(-WHEEL_DELTA / 2);
+    EXPECT_TRUE(parent_.notices.empty()) << "half a notch moves nothing yet";
+    wheel(-WHEEL_DELTA / 2);
+    EXPECT_EQ(Pos(tb), 52);
+    SendMessageW(tb, TBM_SETPOS, TRUE, 0);
+    wheel(WHEEL_DELTA);
+    EXPECT_EQ(Pos(tb), 0) << "kept in the range";
+    EnableWindow(tb, FALSE);
+    parent_.Clear();
+    wheel(-WHEEL_DELTA);
+    EXPECT_EQ(Pos(tb), 0);
+    EXPECT_TRUE(parent_.notices.empty()) << "a disabled trackbar ignores the wheel";
+    DestroyWindow(tb);
 }
 
 TEST_F(TrackbarTest, DraggingTheThumb) {
