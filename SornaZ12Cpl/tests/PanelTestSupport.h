@@ -1,8 +1,11 @@
 // What the panel's tests share: private folders and the headless display
-// before the first window, and picture files for the skin folder.
+// before the first window, picture files for the skin folder, and the
+// program's own message loop and mouse moves for the pages' help lines.
 #pragma once
 
 #include "platform/ui/controls/standard_controls.h"
+#include "platform/ui/framework/win_app.h"
+#include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
 #include "tests/support/private_run.h"
 
@@ -60,6 +63,36 @@ inline bool WriteBitmapFile(const std::filesystem::path& path, int width, int he
     const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     std::fclose(out);
     return written;
+}
+
+// Handles everything waiting as the program's loop does, the framework's
+// PreTranslateMessage walk included (the pages' help lines hang on it).
+inline void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!AfxPreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+inline POINT CentreOf(HWND hwnd) {
+    RECT r{};
+    ::GetWindowRect(hwnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Brings the mouse to rest over a control. A fader holds the mouse while it
+// is over it and lets go at the first move outside, as a real mouse's stream
+// of moves shows.
+inline void HoverOver(HWND control) {
+    POINT at = CentreOf(control);
+    zk3x::ui::testing::MouseMove(at);
+    Pump();
+    ++at.y;
+    zk3x::ui::testing::MouseMove(at);
+    Pump();
 }
 
 // Runs in another current folder for as long as it lives.

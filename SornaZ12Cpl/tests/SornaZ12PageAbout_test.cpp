@@ -36,23 +36,9 @@ namespace {
 
 namespace ui = zk3x::ui::testing;
 namespace fs = std::filesystem;
+using panel_test::CentreOf;
+using panel_test::Pump;
 using Page = CSornaZ12PageAbout;
-
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-POINT Centre(HWND hwnd) {
-    RECT r{};
-    ::GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
 
 // The rich edit's text ends its lines with CR LF.
 std::vector<std::wstring> Lines(const std::wstring& text) {
@@ -393,12 +379,12 @@ TEST_F(AboutPageTest, TheLinkOpensTheHomePageSettingAndNothingWithoutIt) {
     EXPECT_LE(std::abs((place.left + place.right) - (page_.left + page_.right)), 4)
         << "centred on the page";
 
-    ui::MouseMove(Centre(link.m_hWnd));
+    ui::MouseMove(CentreOf(link.m_hWnd));
     Pump();
     EXPECT_EQ(::GetCapture(), link.m_hWnd);
     EXPECT_EQ(::GetCursor(), CQVHyperLink::SharedCursor());
     EXPECT_EQ(link.CurrentColour(), skin.Color(COOL_TEXT)) << "hover keeps the text colour";
-    ui::Click(Centre(link.m_hWnd));
+    ui::Click(CentreOf(link.m_hWnd));
     Pump();
     EXPECT_FALSE(link.IsVisited()) << "no address, nothing opened";
     sheet.DestroyWindow();
@@ -411,7 +397,7 @@ TEST_F(AboutPageTest, TheLinkOpensTheHomePageSettingAndNothingWithoutIt) {
     ASSERT_TRUE(another.Create());
     Pump();
     EXPECT_EQ(second.HomePageLink().GetURL(), L"https://www.korvel.example/zk32 a;b");
-    ui::Click(Centre(second.HomePageLink().m_hWnd));
+    ui::Click(CentreOf(second.HomePageLink().m_hWnd));
     Pump();
     std::vector<fs::path> calls;
     for (int i = 0; i < 500 && calls.empty(); ++i) {
