@@ -111,11 +111,9 @@ private:
 
 // The environment the report reads (folders, sound system, registry),
 // private to each case and put back afterwards.
-class AboutPageTest : public ::testing::Test {
+class AboutPageTest : public panel_test::PageTest {
 protected:
     void SetUp() override {
-        (void)panel_test::kIsolated;
-        zk3x::controls::EnsureStandardControls();
         for (const char* name :
              {"SystemRoot", "CommonProgramFiles", "CommonProgramFiles(x86)", "PATH"}) {
             const char* value = std::getenv(name);
@@ -137,14 +135,8 @@ protected:
         ::unsetenv("CommonProgramFiles(x86)");
         zk3x::shell::testing::SetSoundSystemFolder(folder_ / "asound");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Multimedia\\Sound Mapper");
-        app.m_pszExeName = L"ZK32CP";
-        app.SetRegistryKey(L"KORVEL Corporation");
-        app.Profile().DeleteProfileSection("Settings");
-        devices.count = 1;
-        devices.currentDevice = 1;
-        devices.handles[0] = 1;
+        PageTest::SetUp();
         fake.Answer("GetFWVersion 1", 0x01020304);
-        ui::MouseMove(POINT{1200, 1000});
     }
     void TearDown() override {
         if (sheet.m_hWnd != nullptr)
@@ -180,14 +172,6 @@ protected:
     }
     std::vector<std::wstring> ReportLines() { return Lines(page.Report().GetWindowText()); }
 
-    zk3x::base::ManualClock clock;
-    zk3x::base::ScopedClockOverride useClock{clock};
-    CWinApp app{L"ZK32CP"};
-    CQVLocalize texts;
-    PanelSettings settings;
-    DeviceList devices;
-    RecordingServiceClient fake = RecordingServiceClient::OneZk32();
-    PanelContext context{texts, settings, devices, fake};
     CSornaZ12PageMixer mixer{context};
     Page page{context};
     CPropertySheet sheet{L"ZK32 CONTROL PANEL"};

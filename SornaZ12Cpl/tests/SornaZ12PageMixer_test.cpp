@@ -42,19 +42,8 @@ Calls RefreshCalls() {
     return calls;
 }
 
-class MixerPageTest : public ::testing::Test {
+class MixerPageTest : public panel_test::PageTest {
 protected:
-    void SetUp() override {
-        (void)panel_test::kIsolated;
-        zk3x::controls::EnsureStandardControls();
-        app.m_pszExeName = L"ZK32CP";
-        app.SetRegistryKey(L"KORVEL Corporation");
-        app.Profile().DeleteProfileSection("Settings");
-        devices.count = 1;
-        devices.currentDevice = 1;
-        devices.handles[0] = 1;
-        ui::MouseMove(POINT{1200, 1000});
-    }
     void TearDown() override {
         if (sheet.m_hWnd != nullptr)
             sheet.DestroyWindow();
@@ -90,16 +79,6 @@ protected:
         Pump();
     }
 
-    // The kit's faders take a press soon after they were made for the second
-    // half of a double click; the test's clock says when "soon" is over.
-    zk3x::base::ManualClock clock;
-    zk3x::base::ScopedClockOverride useClock{clock};
-    CWinApp app{L"ZK32CP"};
-    CQVLocalize texts;
-    PanelSettings settings;
-    DeviceList devices;
-    RecordingServiceClient fake = RecordingServiceClient::OneZk32();
-    PanelContext context{texts, settings, devices, fake};
     Page page{context};
     CPropertySheet sheet{L"ZK32 CONTROL PANEL"};
 };
