@@ -74,11 +74,14 @@ bool CQVRegistry::Compose(LPCWSTR subKey, std::wstring& name) const {
     return name.size() <= kMaxKeyName;
 }
 
-BOOL CQVRegistry::DeleteValue(LPCWSTR name, LPCWSTR subKey) {
+bool CQVRegistry::Open(LPCWSTR subKey, REGSAM access, HKEY* key) const {
     std::wstring keyName;
+    return Compose(subKey, keyName) && Ok(RegOpenKeyExW(root_, keyName.c_str(), 0, access, key));
+}
+
+BOOL CQVRegistry::DeleteValue(LPCWSTR name, LPCWSTR subKey) {
     OpenKey key;
-    if (!Compose(subKey, keyName) ||
-        !Ok(RegOpenKeyExW(root_, keyName.c_str(), 0, KEY_ALL_ACCESS, key.Out())))
+    if (!Open(subKey, KEY_ALL_ACCESS, key.Out()))
         return FALSE;
     return Ok(RegDeleteValueW(key.Get(), name));
 }
@@ -98,10 +101,8 @@ BOOL CQVRegistry::WriteBinary(LPCWSTR name, const void* data, DWORD size, LPCWST
 BOOL CQVRegistry::ReadBinary(LPCWSTR name, void* buffer, DWORD* size, LPCWSTR subKey) {
     if (buffer == nullptr || size == nullptr || *size == 0)
         return FALSE;
-    std::wstring keyName;
     OpenKey key;
-    if (!Compose(subKey, keyName) ||
-        !Ok(RegOpenKeyExW(root_, keyName.c_str(), 0, KEY_READ, key.Out())))
+    if (!Open(subKey, KEY_READ, key.Out()))
         return FALSE;
     std::vector<BYTE> scratch(*size);
     DWORD read = *size;
@@ -118,10 +119,8 @@ BOOL CQVRegistry::ReadBinary(LPCWSTR name, void* buffer, DWORD size, LPCWSTR sub
 
 DWORD CQVRegistry::GetKeyInfo(int what, LPCWSTR subKey) {
     constexpr DWORD kFailed = 0xFFFFFFFFu;
-    std::wstring keyName;
     OpenKey key;
-    if (!Compose(subKey, keyName) ||
-        !Ok(RegOpenKeyExW(root_, keyName.c_str(), 0, KEY_READ, key.Out())))
+    if (!Open(subKey, KEY_READ, key.Out()))
         return kFailed;
     DWORD subKeys = 0;
     DWORD values = 0;
@@ -145,10 +144,8 @@ DWORD CQVRegistry::GetValueCount(LPCWSTR subKey) {
 BOOL CQVRegistry::EnumValueName(int index, LPWSTR buffer, DWORD capacity, LPCWSTR subKey) {
     if (buffer == nullptr)
         return FALSE;
-    std::wstring keyName;
     OpenKey key;
-    if (!Compose(subKey, keyName) ||
-        !Ok(RegOpenKeyExW(root_, keyName.c_str(), 0, KEY_READ, key.Out())))
+    if (!Open(subKey, KEY_READ, key.Out()))
         return FALSE;
     // The count is compared as a signed number, so a failed count (all bits
     // set, -1) admits no index.

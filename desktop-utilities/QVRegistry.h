@@ -43,6 +43,8 @@ public:
 private:
     // False when the composed name doesn't fit in kMaxKeyName characters.
     bool Compose(LPCWSTR subKey, std::wstring& name) const;
+    // Opens the key under the program's path, or the subkey named below it.
+    bool Open(LPCWSTR subKey, REGSAM access, HKEY* key) const;
 
     std::wstring path_;
     HKEY root_ = HKEY_CURRENT_USER;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SornaZ12Cpl/PanelContext.h"
+#include "SornaZ12Cpl/tests/PanelTestSupport.h"
 #include "SornaZ12Cpl/tests/RecordingServiceClient.h"
 #include "desktop-utilities/QVLocalize.h"
 #include "platform/base/wide_stdio.h"
@@ -121,23 +122,9 @@ private:
     static inline Script* current_ = nullptr;
 };
 
-// Handles everything waiting as the program's loop does, the framework's
-// PreTranslateMessage walk included (the pages' help lines hang on it).
-inline void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-inline POINT CentreOf(HWND hwnd) {
-    RECT r{};
-    ::GetWindowRect(hwnd, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
+using panel_test::CentreOf;
+using panel_test::HoverOver;
+using panel_test::Pump;
 
 inline std::wstring TextOf(HWND hwnd) {
     wchar_t text[512] = {};

@@ -190,12 +190,7 @@ TEST_F(OutputWithMixerTest, Snapshot) {
     skinned.SetActivePage(1);
     skinned.ShowWindow(SW_SHOW);
     Pump();
-    POINT at = CentreOf(output.Fader(0).m_hWnd);
-    ui::MouseMove(at);
-    Pump();
-    ++at.y;
-    ui::MouseMove(at);
-    Pump();
+    HoverOver(output.Fader(0).m_hWnd);
     const auto page = ui::WindowPicture(skinned.m_hWnd);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "zk32cp-output.png", *page));

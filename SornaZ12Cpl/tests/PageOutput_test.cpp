@@ -354,14 +354,7 @@ TEST_F(OutputPageTest, HiddenColorsScenesMovedAndTheHelpLineFollowsTheMouse) {
         {&page.Fader(3), L"Sets level for ANALOG OUT 4"},
     };
     for (const auto& c : cases) {
-        // A fader holds the mouse while it is over it and lets go at the
-        // first move outside, as a real mouse's stream of moves shows.
-        POINT at = CentreOf(c.control->m_hWnd);
-        ui::MouseMove(at);
-        Pump();
-        ++at.y;
-        ui::MouseMove(at);
-        Pump();
+        HoverOver(c.control->m_hWnd);
         EXPECT_EQ(page.HelpLine().GetWindowText(), c.help) << c.control->GetDlgCtrlID();
     }
 

@@ -36,23 +36,9 @@ namespace {
 
 namespace ui = zk3x::ui::testing;
 namespace fs = std::filesystem;
+using panel_test::CentreOf;
+using panel_test::Pump;
 using Page = CSornaZ12PageAbout;
-
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-POINT Centre(HWND hwnd) {
-    RECT r{};
-    ::GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
 
 // The rich edit's text ends its lines with CR LF.
 std::vector<std::wstring> Lines(const std::wstring& text) {
@@ -125,11 +111,9 @@ private:
 
 // The environment the report reads (folders, sound system, registry),
 // private to each case and put back afterwards.
-class AboutPageTest : public ::testing::Test {
+class AboutPageTest : public panel_test::PageTest {
 protected:
     void SetUp() override {
-        (void)panel_test::kIsolated;
-        zk3x::controls::EnsureStandardControls();
         for (const char* name :
              {"SystemRoot", "CommonProgramFiles", "CommonProgramFiles(x86)", "PATH"}) {
             const char* value = std::getenv(name);
@@ -151,14 +135,8 @@ protected:
         ::unsetenv("CommonProgramFiles(x86)");
         zk3x::shell::testing::SetSoundSystemFolder(folder_ / "asound");
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Multimedia\\Sound Mapper");
-        app.m_pszExeName = L"ZK32CP";
-        app.SetRegistryKey(L"KORVEL Corporation");
-        app.Profile().DeleteProfileSection("Settings");
-        devices.count = 1;
-        devices.currentDevice = 1;
-        devices.handles[0] = 1;
+        PageTest::SetUp();
         fake.Answer("GetFWVersion 1", 0x01020304);
-        ui::MouseMove(POINT{1200, 1000});
     }
     void TearDown() override {
         if (sheet.m_hWnd != nullptr)
@@ -194,14 +172,6 @@ protected:
     }
     std::vector<std::wstring> ReportLines() { return Lines(page.Report().GetWindowText()); }
 
-    zk3x::base::ManualClock clock;
-    zk3x::base::ScopedClockOverride useClock{clock};
-    CWinApp app{L"ZK32CP"};
-    CQVLocalize texts;
-    PanelSettings settings;
-    DeviceList devices;
-    RecordingServiceClient fake = RecordingServiceClient::OneZk32();
-    PanelContext context{texts, settings, devices, fake};
     CSornaZ12PageMixer mixer{context};
     Page page{context};
     CPropertySheet sheet{L"ZK32 CONTROL PANEL"};
@@ -393,12 +363,12 @@ TEST_F(AboutPageTest, TheLinkOpensTheHomePageSettingAndNothingWithoutIt) {
     EXPECT_LE(std::abs((place.left + place.right) - (page_.left + page_.right)), 4)
         << "centred on the page";
 
-    ui::MouseMove(Centre(link.m_hWnd));
+    ui::MouseMove(CentreOf(link.m_hWnd));
     Pump();
     EXPECT_EQ(::GetCapture(), link.m_hWnd);
     EXPECT_EQ(::GetCursor(), CQVHyperLink::SharedCursor());
     EXPECT_EQ(link.CurrentColour(), skin.Color(COOL_TEXT)) << "hover keeps the text colour";
-    ui::Click(Centre(link.m_hWnd));
+    ui::Click(CentreOf(link.m_hWnd));
     Pump();
     EXPECT_FALSE(link.IsVisited()) << "no address, nothing opened";
     sheet.DestroyWindow();
@@ -411,7 +381,7 @@ TEST_F(AboutPageTest, TheLinkOpensTheHomePageSettingAndNothingWithoutIt) {
     ASSERT_TRUE(another.Create());
     Pump();
     EXPECT_EQ(second.HomePageLink().GetURL(), L"https://www.korvel.example/zk32 a;b");
-    ui::Click(Centre(second.HomePageLink().m_hWnd));
+    ui::Click(CentreOf(second.HomePageLink().m_hWnd));
     Pump();
     std::vector<fs::path> calls;
     for (int i = 0; i < 500 && calls.empty(); ++i) {

@@ -25,25 +25,10 @@ namespace {
 
 namespace ui = zk3x::ui::testing;
 using Calls = std::vector<std::string>;
+using panel_test::CentreOf;
+using panel_test::HoverOver;
+using panel_test::Pump;
 using Page = CSornaZ12PageMixer;
-
-// Messages go through the framework's pre-translation, as in the panel's
-// own loop, so the page sees the mouse moving over its controls.
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!AfxPreTranslateMessage(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-}
-
-POINT Centre(HWND hwnd) {
-    RECT r{};
-    ::GetWindowRect(hwnd, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
 
 // The calls of a full refresh of one ZK32 with handle 1.
 Calls RefreshCalls() {
@@ -57,19 +42,8 @@ Calls RefreshCalls() {
     return calls;
 }
 
-class MixerPageTest : public ::testing::Test {
+class MixerPageTest : public panel_test::PageTest {
 protected:
-    void SetUp() override {
-        (void)panel_test::kIsolated;
-        zk3x::controls::EnsureStandardControls();
-        app.m_pszExeName = L"ZK32CP";
-        app.SetRegistryKey(L"KORVEL Corporation");
-        app.Profile().DeleteProfileSection("Settings");
-        devices.count = 1;
-        devices.currentDevice = 1;
-        devices.handles[0] = 1;
-        ui::MouseMove(POINT{1200, 1000});
-    }
     void TearDown() override {
         if (sheet.m_hWnd != nullptr)
             sheet.DestroyWindow();
@@ -101,20 +75,10 @@ protected:
         return usable;
     }
     void Click(CWnd& control) {
-        ui::Click(Centre(control.m_hWnd));
+        ui::Click(CentreOf(control.m_hWnd));
         Pump();
     }
 
-    // The kit's faders take a press soon after they were made for the second
-    // half of a double click; the test's clock says when "soon" is over.
-    zk3x::base::ManualClock clock;
-    zk3x::base::ScopedClockOverride useClock{clock};
-    CWinApp app{L"ZK32CP"};
-    CQVLocalize texts;
-    PanelSettings settings;
-    DeviceList devices;
-    RecordingServiceClient fake = RecordingServiceClient::OneZk32();
-    PanelContext context{texts, settings, devices, fake};
     Page page{context};
     CPropertySheet sheet{L"ZK32 CONTROL PANEL"};
 };
@@ -428,14 +392,7 @@ TEST_F(MixerPageTest, TheHelpLineShowsTheStringTableTextOfTheControlUnderTheMous
         {&page.LinkButton(0), L""},
     };
     for (const auto& c : cases) {
-        // A fader holds the mouse while it is over it and lets go at the
-        // first move outside, as a real mouse's stream of moves shows.
-        POINT at = Centre(c.control->m_hWnd);
-        ui::MouseMove(at);
-        Pump();
-        ++at.y;
-        ui::MouseMove(at);
-        Pump();
+        HoverOver(c.control->m_hWnd);
         EXPECT_EQ(page.HelpLine().GetWindowText(), c.help) << c.control->GetDlgCtrlID();
     }
 }
@@ -517,12 +474,7 @@ TEST_F(MixerPageTest, Picture) {
     skinned.AddPage(&page);
     ASSERT_TRUE(skinned.Create());
     Pump();
-    POINT at = Centre(page.Fader(0).m_hWnd);
-    ui::MouseMove(at);
-    Pump();
-    ++at.y;
-    ui::MouseMove(at);
-    Pump();
+    HoverOver(page.Fader(0).m_hWnd);
     const auto picture = ui::WindowPicture(skinned.m_hWnd);
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(zk3x::gdi::WritePng(std::filesystem::path(folder) / "zk32cp-mixer.png", *picture));
