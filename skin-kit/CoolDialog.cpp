@@ -290,7 +290,7 @@ BOOL CCoolDialog::OnEraseBkgnd(CDC*) {
 }
 
 HCURSOR CCoolDialog::OnQueryDragIcon() {
-    return reinterpret_cast<HCURSOR>(SendMessage(WM_GETICON, ICON_BIG, 0));
+    return cool_frame::QueryDragIcon(*this);
 }
 
 void CCoolDialog::GetMessageString(UINT id, std::wstring& text) const {
@@ -302,22 +302,14 @@ void CCoolDialog::GetMessageString(UINT id, std::wstring& text) const {
 }
 
 CWnd* CCoolDialog::GetMessageBar() {
-    return GetDescendantWindow(COOL_ID_MESSAGE_BAR);
+    return cool_frame::FindMessageBar(*this);
 }
 
 LRESULT CCoolDialog::OnSetMessageString(WPARAM id, LPARAM text) {
     const UINT previous = m_nIDLastMessage;
-    if (CWnd* bar = GetMessageBar()) {
-        if (text != 0) {
-            bar->SetWindowText(reinterpret_cast<const wchar_t*>(text));
-        } else if (id != 0) {
-            std::wstring message;
-            GetMessageString(static_cast<UINT>(id), message);
-            bar->SetWindowText(message.c_str());
-        } else {
-            bar->SetWindowText(L"");
-        }
-    }
+    cool_frame::ShowInMessageBar(
+        GetMessageBar(), id, text,
+        [this](UINT message, std::wstring& shown) { GetMessageString(message, shown); });
     m_nIDLastMessage = static_cast<UINT>(id);
     m_nIDTracking = static_cast<UINT>(id);
     return static_cast<LRESULT>(previous);
@@ -332,16 +324,8 @@ BOOL CCoolDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
 }
 
 BOOL CCoolDialog::OnCmdMsg(UINT nID, int nCode) {
-    if (nCode == BN_CLICKED) {
-        if (nID == COOL_ID_CLOSE) {
-            EndDialog(IDOK);
-            return TRUE;
-        }
-        if (nID == COOL_ID_MINIMIZE) {
-            ShowWindow(SW_MINIMIZE);
-            return TRUE;
-        }
-    }
+    if (cool_frame::HandleFrameButton(*this, nID, nCode, [this](int code) { EndDialog(code); }))
+        return TRUE;
     return CDialog::OnCmdMsg(nID, nCode);
 }
 

@@ -20,14 +20,10 @@
 #include "skin-kit/CoolBitmap.h"
 #include "skin-kit/CoolButton.h"
 #include "skin-kit/CoolDC.h"
+#include "skin-kit/CoolFrameWindow.h"
 
 #include <memory>
 #include <string>
-
-// The control identifiers of the dialog's own buttons and of the message bar.
-inline constexpr UINT COOL_ID_CLOSE = 8; // IDCLOSE: ends the dialog with IDOK
-inline constexpr UINT COOL_ID_MINIMIZE = 1023;
-inline constexpr int COOL_ID_MESSAGE_BAR = 0xE801;
 
 class CCoolDialog : public CDialog, public CCoolAddOn {
 public:

@@ -166,7 +166,7 @@ void CCoolYPropertySheet::GetMessageString(UINT id, std::wstring& text) const {
 }
 
 CWnd* CCoolYPropertySheet::GetMessageBar() {
-    return GetDescendantWindow(COOL_ID_MESSAGE_BAR);
+    return cool_frame::FindMessageBar(*this);
 }
 
 void CCoolYPropertySheet::BeginModalState() {
@@ -179,17 +179,9 @@ void CCoolYPropertySheet::EndModalState() {
 
 LRESULT CCoolYPropertySheet::OnSetMessageString(WPARAM id, LPARAM text) {
     const UINT previous = m_nIDLastMessage;
-    if (CWnd* bar = GetMessageBar()) {
-        if (text != 0) {
-            bar->SetWindowText(reinterpret_cast<const wchar_t*>(text));
-        } else if (id != 0) {
-            std::wstring message;
-            GetMessageString(static_cast<UINT>(id), message);
-            bar->SetWindowText(message.c_str());
-        } else {
-            bar->SetWindowText(L"");
-        }
-    }
+    cool_frame::ShowInMessageBar(
+        GetMessageBar(), id, text,
+        [this](UINT message, std::wstring& shown) { GetMessageString(message, shown); });
     m_nIDLastMessage = static_cast<UINT>(id);
     return static_cast<LRESULT>(previous);
 }
@@ -476,7 +468,7 @@ BOOL CCoolYPropertySheet::OnEraseBkgnd(CDC*) {
 }
 
 HCURSOR CCoolYPropertySheet::OnQueryDragIcon() {
-    return reinterpret_cast<HCURSOR>(SendMessage(WM_GETICON, ICON_BIG, 0));
+    return cool_frame::QueryDragIcon(*this);
 }
 
 // ---- Messages ----
@@ -490,16 +482,8 @@ BOOL CCoolYPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 BOOL CCoolYPropertySheet::OnCmdMsg(UINT nID, int nCode) {
-    if (nCode == BN_CLICKED) {
-        if (nID == COOL_ID_CLOSE) {
-            EndDialog(IDOK);
-            return TRUE;
-        }
-        if (nID == COOL_ID_MINIMIZE) {
-            ShowWindow(SW_MINIMIZE);
-            return TRUE;
-        }
-    }
+    if (cool_frame::HandleFrameButton(*this, nID, nCode, [this](int code) { EndDialog(code); }))
+        return TRUE;
     return CPropertySheet::OnCmdMsg(nID, nCode);
 }
 
