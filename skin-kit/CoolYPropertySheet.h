@@ -27,6 +27,7 @@
 #include "skin-kit/CoolButton.h"
 #include "skin-kit/CoolDC.h"
 #include "skin-kit/CoolDialog.h"
+#include "skin-kit/CoolFrameWindow.h"
 #include "skin-kit/CoolYTabCtrl.h"
 
 #include <array>

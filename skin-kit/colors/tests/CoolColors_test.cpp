@@ -387,13 +387,15 @@ TEST_F(ColorDialogTest, SavingAsksBeforeOverwritingAndAnEmptyNameIsTheUnnamedVal
         Command(CCoolColorDialog::IDC_SAVE);
         ASSERT_EQ(dialog.questions.size(), c.asked ? 1u : 0u)
             << "a name of " << std::wstring(c.name).size();
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(dialog.questions[0], L"The color set name 'Studio' is already used!\n"
                                            L"Do you want to overwrite it?");
+        }
         EXPECT_EQ(dialog.Store().ReadUserSet(c.name), c.stored);
         // Once written, the list has it and shows it.
-        if (c.yes || !c.asked)
+        if (c.yes || !c.asked) {
             EXPECT_EQ(dialog.Presets().GetLBText(dialog.Presets().GetCurSel()), c.name);
+        }
     }
     // A name dialog left with Cancel saves nothing.
     const auto before = dialog.Store().UserSetNames();
