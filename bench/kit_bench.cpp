@@ -3,8 +3,11 @@
 // panel's colours, on a kit window that hands out a gradient background, is
 // repainted after a level change alone (the meter path: one cached channel
 // picture and two blocks of the cached meter picture) and after a position
-// change (background snapshot, ticks, channel, meter and thumb). Both are
-// timed as the window system runs them: invalidate, then paint at once.
+// change (background snapshot, ticks, channel, meter and thumb). All are
+// timed as the window system runs them: invalidate, then paint at once. The
+// meter path is timed twice: as an owner drives it with InvalidateMeter
+// (only the changed rows are invalid, so only they reach the window), and
+// with the whole slider invalidated (the whole client area is copied).
 #include "bench/bench_support.h"
 #include "bench/benchmarks.h"
 #include "platform/ui/controls/commctrl.h"
@@ -27,6 +30,8 @@ constexpr int kSliderWidth = 50;
 constexpr int kSliderHeight = 160;
 constexpr int kParentWidth = 200;
 constexpr int kParentHeight = 220;
+// Level changes timed between two position changes.
+constexpr int kSteadyChanges = 4;
 
 // The picture the bench window hands its children, as a kit dialog does.
 CCoolBitmap* g_background = nullptr;
@@ -114,27 +119,47 @@ int RunKit(int repaints) {
     ::UpdateWindow(slider);
 
     std::vector<double> meter;
+    std::vector<double> meterFirst;
+    std::vector<double> meterWhole;
     std::vector<double> full;
-    meter.reserve(static_cast<std::size_t>(repaints));
+    meter.reserve(static_cast<std::size_t>(repaints) * kSteadyChanges);
+    meterFirst.reserve(static_cast<std::size_t>(repaints));
+    meterWhole.reserve(static_cast<std::size_t>(repaints));
     full.reserve(static_cast<std::size_t>(repaints));
-    // Warm up, then alternate the two kinds so that both see the same
-    // caches and the same machine.
-    for (int i = -50; i < repaints; ++i) {
-        slider.m_nLevel1 = 10 + (i & 31);
-        slider.m_nLevel2 = 20 + (i & 15);
-        slider.m_nPeak1 = 5 + (i & 7);
-        std::uint64_t start = NowNs();
-        ::InvalidateRect(slider, nullptr, FALSE);
+    int step = 0;
+    // Sets new levels and a new peak, then times one repaint.
+    auto levelChange = [&](bool wholeSlider) {
+        ++step;
+        slider.m_nLevel1 = 10 + (step & 31);
+        slider.m_nLevel2 = 20 + ((step * 3) & 15);
+        slider.m_nPeak1 = 5 + (step & 7);
+        const std::uint64_t start = NowNs();
+        if (wholeSlider)
+            ::InvalidateRect(slider, nullptr, FALSE);
+        else
+            slider.InvalidateMeter();
         ::UpdateWindow(slider);
-        const double meterNs = static_cast<double>(NowNs() - start);
-
-        start = NowNs();
+        return static_cast<double>(NowNs() - start) / 1000.0;
+    };
+    // Warm up, then interleave the kinds so that all see the same machine.
+    // A position change moves the thumb, so the first level change after it
+    // makes the meter's frames again; the owner's many level changes a
+    // second between position changes are the steady ones.
+    for (int i = -50; i < repaints; ++i) {
+        const std::uint64_t start = NowNs();
         slider.SetPos(30 + (i & 1) * 10); // invalidates without erasing
         ::UpdateWindow(slider);
-        const double fullNs = static_cast<double>(NowNs() - start);
+        const double fullUs = static_cast<double>(NowNs() - start) / 1000.0;
+        const double firstUs = levelChange(false);
+        double steadyUs[kSteadyChanges];
+        for (double& us : steadyUs)
+            us = levelChange(false);
+        const double wholeUs = levelChange(true);
         if (i >= 0) {
-            meter.push_back(meterNs / 1000.0);
-            full.push_back(fullNs / 1000.0);
+            full.push_back(fullUs);
+            meterFirst.push_back(firstUs);
+            meter.insert(meter.end(), std::begin(steadyUs), std::end(steadyUs));
+            meterWhole.push_back(wholeUs);
         }
     }
 
@@ -158,17 +183,23 @@ int RunKit(int repaints) {
     }
 
     const double meterUs = Median(meter);
+    const double firstUs = Median(meterFirst);
+    const double wholeUs = Median(meterWhole);
     const double fullUs = Median(full);
     std::printf("kit: %d repaints each of a %dx%d vertical audio slider with its meter\n", repaints,
                 kSliderWidth, kSliderHeight);
     std::printf("kit: level change p50 %.1f us p90 %.1f us; position change p50 %.1f us p90 %.1f "
                 "us\n",
                 meterUs, Percentile(meter, 90), fullUs, Percentile(full, 90));
+    std::printf("kit: first level change after a position change p50 %.1f us; with the whole "
+                "slider invalidated p50 %.1f us p90 %.1f us\n",
+                firstUs, wholeUs, Percentile(meterWhole, 90));
     std::printf("kit: one %dx%d copy to the window p50 %.1f us\n", kSliderWidth, kSliderHeight,
                 Median(copies));
     const double copyUs = Median(copies);
     std::printf("kit_full_us=%.1f\nkit_full_over_meter=%.1f\n", fullUs,
                 meterUs > 0 ? fullUs / meterUs : 0.0);
+    std::printf("kit_meter_first_us=%.2f\nkit_meter_whole_us=%.2f\n", firstUs, wholeUs);
     // The goal: a level-only repaint at most three copies of the slider.
     std::printf("kit_meter_us=%.2f\nkit_copy_us=%.2f\nkit_meter_over_copy=%.1f\n", meterUs, copyUs,
                 copyUs > 0 ? meterUs / copyUs : 0.0);

@@ -56,9 +56,10 @@ public:
 
     bool KeepsHandle() const { return m_keepHandle != 0; }
     bool HasParkedPixels() const { return m_parked != nullptr; }
+    // Whether this bitmap parks its pixels between paints.
+    bool Parks() const;
 
 private:
-    bool Parks() const;
     void ReadDescription();
 
     BOOL m_keepHandle;

@@ -97,6 +97,44 @@ void CopyMeterBlock(CCoolBitmap& picture, CDC& dc, const RECT& meter, RECT targe
         picture.DrawAlpha(dc, alpha, target.left, target.top, w, h, xs, ys, w, h, 0);
 }
 
+// Messages after which the trackbar's position, range, style, size and
+// rectangles are surely what they were; after any other the next paint
+// reads them again.
+bool LeavesStateAlone(UINT message) {
+    switch (message) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_GETDLGCODE:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_GETFONT:
+    case WM_CTLCOLORSTATIC:
+    case TBM_GETPOS:
+    case TBM_GETRANGEMIN:
+    case TBM_GETRANGEMAX:
+    case TBM_GETTIC:
+    case TBM_GETPTICS:
+    case TBM_GETTICPOS:
+    case TBM_GETNUMTICS:
+    case TBM_GETSELSTART:
+    case TBM_GETSELEND:
+    case TBM_GETPAGESIZE:
+    case TBM_GETLINESIZE:
+    case TBM_GETTHUMBRECT:
+    case TBM_GETCHANNELRECT:
+    case TBM_GETTHUMBLENGTH:
+    case WM_COOL_GETCOLOR:
+    case WM_COOL_GETRENDERMODE:
+    case WM_COOL_GETLAYOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 CCoolSliderCtrl::CCoolSliderCtrl() {
@@ -110,11 +148,43 @@ CCoolSliderCtrl::CCoolSliderCtrl() {
 CCoolSliderCtrl::~CCoolSliderCtrl() = default;
 
 void CCoolSliderCtrl::OnColorsChanged() {
+    DropPictures();
+}
+
+void CCoolSliderCtrl::DropPictures() {
+    m_bufferContext.Close();
+    for (MeterFrame& frame : m_frames) {
+        frame.context.Close();
+        frame.picture.reset();
+    }
+    m_bFramesValid = false;
+    m_meterLayout.reset();
     for (int i = PictureBuffer; i < PictureCount; ++i)
         m_pictures[i].reset();
 }
 
+bool CCoolSliderCtrl::PaintState::operator==(const PaintState& o) const {
+    return style == o.style && exStyle == o.exStyle && position == o.position &&
+           minimum == o.minimum && maximum == o.maximum && ::EqualRect(&client, &o.client) &&
+           ::EqualRect(&channel, &o.channel) && ::EqualRect(&thumb, &o.thumb);
+}
+
+CCoolSliderCtrl::PaintState CCoolSliderCtrl::QueryPaintState() {
+    PaintState state;
+    state.style = GetStyle();
+    state.exStyle = GetExStyle();
+    state.position = GetPos();
+    state.minimum = GetRangeMin();
+    state.maximum = GetRangeMax();
+    GetClientRect(&state.client);
+    GetChannelRect(&state.channel);
+    GetThumbRect(&state.thumb);
+    return state;
+}
+
 LRESULT CCoolSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!LeavesStateAlone(message))
+        m_bStateKnown = FALSE;
     LRESULT result = 0;
     if (HandleCoolMessage(message, wParam, lParam, &result, COOL_ANSWER_CONTROL)) {
         if (message == WM_COOL_SETCOLOR)
@@ -169,6 +239,7 @@ BOOL CCoolSliderCtrl::ResetOnDoubleClick() {
 }
 
 BOOL CCoolSliderCtrl::OnEraseBkgnd(CDC*) {
+    m_bufferContext.Close();
     m_pictures[PictureBuffer].reset();
     return TRUE;
 }
@@ -364,46 +435,16 @@ void CCoolSliderCtrl::DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int
         m_nLitAlpha = alpha;
     }
     DrawingOn from(*lit, dc);
-    auto copy = [&](RECT target) {
-        ::IntersectRect(&target, &target, &meter);
+    zk3x::skin::SliderMeterLayout layout;
+    layout.meter = meter;
+    layout.minimum = minimum;
+    layout.maximum = maximum;
+    layout.vertical = vertical;
+    layout.columns = m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS);
+    for (const RECT& target : zk3x::skin::LitRectangles(layout, m_nLevel1, m_nLevel2))
         if (Width(target) > 0 && Height(target) > 0)
             ::BitBlt(dc, target.left, target.top, Width(target), Height(target), from.dc,
                      target.left - meter.left, target.top - meter.top, SRCCOPY);
-    };
-    if (m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS)) {
-        // The columns (rows on a horizontal slider) are lit from the level to
-        // the scale's far end, scaled from 0.
-        if (vertical) {
-            const float scale = static_cast<float>(h) / static_cast<float>(maximum - minimum);
-            const int bottom = meter.top + static_cast<int>(maximum * scale);
-            const RECT left{meter.left, meter.top + static_cast<int>(m_nLevel1 * scale),
-                            meter.right - w / 2 - 1, bottom};
-            const RECT right{meter.right - w / 2, meter.top + static_cast<int>(m_nLevel2 * scale),
-                             meter.right, bottom};
-            copy(left);
-            copy(right);
-        } else {
-            const float scale = static_cast<float>(w) / static_cast<float>(maximum - minimum);
-            const int end = meter.left + static_cast<int>(maximum * scale);
-            const RECT top{meter.left + static_cast<int>(m_nLevel1 * scale), meter.top, end,
-                           meter.bottom - h / 2 - 1};
-            const RECT bottom{meter.left + static_cast<int>(m_nLevel2 * scale),
-                              meter.bottom - h / 2, end, meter.bottom};
-            copy(top);
-            copy(bottom);
-        }
-        return;
-    }
-    const int length = vertical ? h : w;
-    const float scale = static_cast<float>(length) / static_cast<float>(maximum - minimum);
-    const int start = vertical ? meter.top : meter.left;
-    int a = start + static_cast<int>((m_nLevel1 - minimum) * scale);
-    int b = start + static_cast<int>((m_nLevel2 - minimum) * scale);
-    if (a > b)
-        std::swap(a, b);
-    const RECT bar =
-        vertical ? RECT{meter.left, a, meter.right, b} : RECT{a, meter.top, b, meter.bottom};
-    copy(bar);
 }
 
 void CCoolSliderCtrl::DrawPeakLine(CCoolDC& dc, const RECT& channel, int minimum, int maximum) {
@@ -506,14 +547,16 @@ void CCoolSliderCtrl::DrawThumb(CCoolDC& dc, const RECT& thumb, DWORD style) {
 }
 
 void CCoolSliderCtrl::PaintSlider() {
+    if (PaintMeterOnly())
+        return;
     HWND hwnd = m_hWnd;
     zk3x::skin::MeasureLayoutOnce(*this, hwnd);
-    const DWORD style = GetStyle();
-    const DWORD exStyle = GetExStyle();
-    if (style != m_dwCachedStyle || exStyle != m_dwCachedExStyle) {
+    const PaintState state = QueryPaintState();
+    const DWORD style = state.style;
+    if (style != m_dwCachedStyle || state.exStyle != m_dwCachedExStyle) {
         OnColorsChanged();
         m_dwCachedStyle = style;
-        m_dwCachedExStyle = exStyle;
+        m_dwCachedExStyle = state.exStyle;
     }
 
     // Painting begins only to validate; the picture goes through the
@@ -521,23 +564,22 @@ void CCoolSliderCtrl::PaintSlider() {
     HDC windowDC = ::GetDC(hwnd);
     PAINTSTRUCT ps{};
     ::BeginPaint(hwnd, &ps);
-    RECT client{};
-    GetClientRect(&client);
+    const RECT client = state.client;
     const int cw = Width(client);
     const int ch = Height(client);
 
     auto& buffer = m_pictures[PictureBuffer];
     if (!buffer) {
+        m_bufferContext.Close();
         buffer = MakePicture(windowDC, cw, ch);
         m_dwDirty = COOL_SLIDER_DIRTY_ALL;
     }
     {
-        DrawingOn on(*buffer, windowDC);
-        CCoolDC& dc = on.dc;
+        CCoolDC& dc = m_bufferContext.Open(*buffer, windowDC);
 
-        const int position = GetPos();
-        const int minimum = GetRangeMin();
-        const int maximum = GetRangeMax();
+        const int position = state.position;
+        const int minimum = state.minimum;
+        const int maximum = state.maximum;
         if (position != m_nCachedPos) {
             m_dwDirty |= COOL_SLIDER_DIRTY_BACKGROUND | COOL_SLIDER_DIRTY_TICKS;
             m_nCachedPos = position;
@@ -559,12 +601,10 @@ void CCoolSliderCtrl::PaintSlider() {
         }
 
         const bool vertical = (style & TBS_VERT) != 0;
-        RECT channel{};
-        GetChannelRect(&channel);
+        RECT channel = state.channel;
         if (vertical)
             channel = RECT{channel.top, channel.left, channel.bottom, channel.right};
-        RECT thumb{};
-        GetThumbRect(&thumb);
+        RECT thumb = state.thumb;
         AdjustThumbRect(thumb);
         {
             const int start = vertical ? channel.top : channel.left;
@@ -580,23 +620,9 @@ void CCoolSliderCtrl::PaintSlider() {
         }
 
         const bool meterShown = (style & TBS_ENABLESELRANGE) != 0;
-        if (meterShown) {
-            bool changed = m_nLevel1 != m_nCachedLevel1 || m_nLevel2 != m_nCachedLevel2;
-            if (m_bAudio)
-                changed = changed || m_nPeak1 != m_nCachedPeak1 || m_nPeak2 != m_nCachedPeak2 ||
-                          ((m_nMeterFlags & COOL_METER_PEAK_LINE) != 0) !=
-                              ((m_nMeterFlags & COOL_METER_PEAK_LINE_SHOWN) != 0);
-            if (changed) {
-                m_nCachedLevel1 = m_nLevel1;
-                m_nCachedLevel2 = m_nLevel2;
-                m_nCachedPeak1 = m_nPeak1;
-                m_nCachedPeak2 = m_nPeak2;
-                if (m_nMeterFlags & COOL_METER_PEAK_LINE)
-                    m_nMeterFlags |= COOL_METER_PEAK_LINE_SHOWN;
-                else
-                    m_nMeterFlags &= ~COOL_METER_PEAK_LINE_SHOWN;
-                m_dwDirty |= COOL_SLIDER_DIRTY_CHANNEL | COOL_SLIDER_DIRTY_METER_BARS;
-            }
+        if (meterShown && MeterChanged()) {
+            StoreMeterLevels();
+            m_dwDirty |= COOL_SLIDER_DIRTY_CHANNEL | COOL_SLIDER_DIRTY_METER_BARS;
         }
 
         CCoolBitmap* own = nullptr;
@@ -637,6 +663,7 @@ void CCoolSliderCtrl::PaintSlider() {
             m_dwDirty |= COOL_SLIDER_DIRTY_CHANNEL;
         }
 
+        const RECT outerChannel = channel;
         if (m_dwDirty & COOL_SLIDER_DIRTY_CHANNEL) {
             DrawChannel(dc, channel);
             m_dwDirty &= ~COOL_SLIDER_DIRTY_CHANNEL;
@@ -654,7 +681,26 @@ void CCoolSliderCtrl::PaintSlider() {
             DrawThumb(dc, thumb, style);
 
         ::BitBlt(windowDC, 0, 0, cw, ch, dc, 0, 0, SRCCOPY);
+
+        // What a paint after a level change alone starts from.
+        m_paintState = state;
+        m_rcChannel = outerChannel;
+        m_rcThumb = thumb;
+        m_bFramesValid = false;
+        m_meterLayout.reset();
+        if (meterShown && maximum != minimum && !buffer->Parks()) {
+            zk3x::skin::SliderMeterLayout layout;
+            layout.channel = channel;
+            layout.meter = Shrunk(channel, 1);
+            layout.minimum = minimum;
+            layout.maximum = maximum;
+            layout.vertical = vertical;
+            layout.columns = m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS);
+            m_meterLayout = layout;
+        }
+        m_bStateKnown = TRUE;
     }
+    m_bufferContext.EndOfPaint();
     ::EndPaint(hwnd, &ps);
     ::ReleaseDC(hwnd, windowDC);
     m_dwDirty = 0;

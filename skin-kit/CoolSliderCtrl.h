@@ -11,7 +11,11 @@
 // its channel under the mouse and with the focus, and draws a level meter in
 // the channel while it has TBS_ENABLESELRANGE. The meter is driven from
 // outside: the owner writes m_nLevel1/m_nLevel2 (and, for CAudioSlider, the
-// peaks) and invalidates the slider without erasing.
+// peaks) and invalidates the slider without erasing, best with
+// InvalidateMeter, which invalidates only what the new values change. A paint
+// after a level change alone then copies the changed rows from three cached
+// frames of the channel (meter dark, lit, under the peak line, the thumb on
+// top of each) and only those rows to the window.
 //
 // User-interface thread only.
 #pragma once
@@ -20,9 +24,13 @@
 #include "skin-kit/CoolAddOn.h"
 #include "skin-kit/CoolBitmap.h"
 #include "skin-kit/CoolDC.h"
+#include "skin-kit/PictureContext.h"
+#include "skin-kit/SliderMeter.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // Which parts the next paint redraws.
 inline constexpr std::uint32_t COOL_SLIDER_DIRTY_BACKGROUND = 0x01;
@@ -56,6 +64,11 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnNcPaint() override;
     void OnLButtonDown(UINT flags, CPoint point) override;
+
+    // After the owner wrote levels or peaks: invalidates, without erasing,
+    // the part of the slider they change; all of it before the first paint
+    // or while anything else waits to be redrawn.
+    void InvalidateMeter();
 
     // FALSE makes a click on the channel of a horizontal slider jump there.
     BOOL m_bPageOnClick = TRUE;
@@ -100,8 +113,35 @@ protected:
     virtual int TickLightRole() const { return COOL_TEXT; }
     virtual void DrawThumb(CCoolDC& dc, const RECT& thumb, DWORD style);
 
+    // What the paint reads from the trackbar and the window.
+    struct PaintState {
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        int position = 0;
+        int minimum = 0;
+        int maximum = 0;
+        RECT client{};
+        RECT channel{}; // as the trackbar reports it, transposed when vertical
+        RECT thumb{};
+        bool operator==(const PaintState&) const;
+    };
+    PaintState QueryPaintState();
+
     // The whole paint, steps as the dirty flags ask.
     void PaintSlider();
+    // The paint after a level change alone: FALSE when anything else must
+    // be redrawn, and nothing was done.
+    BOOL PaintMeterOnly();
+    // The three frames the meter-only paint copies from, made from the
+    // pictures of the last full paint.
+    bool MakeMeterFrames(HDC compatible);
+    // The levels, peaks or peak line differ from those last painted.
+    bool MeterChanged() const;
+    zk3x::skin::SliderMeterLevels CachedMeterLevels() const;
+    zk3x::skin::SliderMeterLevels CurrentMeterLevels() const;
+    void StoreMeterLevels();
+    // Closes the contexts and drops every picture and frame.
+    void DropPictures();
     void DrawTicks(CCoolDC& dc, const RECT& client, const RECT& channel, const RECT& thumb,
                    DWORD style);
     void DrawChannel(CCoolDC& dc, const RECT& channel);
@@ -132,6 +172,23 @@ protected:
     BOOL m_bFocus = FALSE;
     int m_nCachedPeak1 = 0;
     int m_nCachedPeak2 = 0;
+    // The buffer's context, open across paints where pictures do not park.
+    CPictureContext m_bufferContext;
+
+    // What the last full paint drew the meter with; empty without a meter.
+    std::optional<zk3x::skin::SliderMeterLayout> m_meterLayout;
+    PaintState m_paintState;
+    RECT m_rcChannel{}; // the channel rectangle in client coordinates
+    RECT m_rcThumb{};   // the thumb as placed by the last full paint
+    // No message that may change the trackbar's state has arrived since the
+    // last paint: m_paintState still holds.
+    BOOL m_bStateKnown = FALSE;
+    struct MeterFrame {
+        std::unique_ptr<CCoolBitmap> picture;
+        CPictureContext context;
+    };
+    std::array<MeterFrame, 3> m_frames; // indexed by zk3x::skin::MeterSource
+    bool m_bFramesValid = false;
 
 private:
     // The last click, as whole seconds and milliseconds of the platform
