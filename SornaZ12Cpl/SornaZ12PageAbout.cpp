@@ -199,7 +199,7 @@ void CSornaZ12PageAbout::BuildVersionReport() {
     m_report.SetParaFormat(paragraph);
 
     // The model's line and "System Information" with the empty line after it.
-    for (const auto [first, end] : {std::pair{1, 2}, std::pair{8, 10}}) {
+    for (const auto& [first, end] : {std::pair{1, 2}, std::pair{8, 10}}) {
         m_report.SetSel(m_report.LineIndex(first), m_report.LineIndex(end));
         CHARFORMAT2W bold{};
         bold.cbSize = sizeof bold;

@@ -153,8 +153,9 @@ TEST_F(AboutOnTheDisplay, TheFirstVisitAsksTheFirmwareOnceAndShowsThePage) {
     EXPECT_EQ(Count(ReadFile(Trace()), "GetFWVersion"), 1);
     EXPECT_TRUE(panel_.Running());
 
-    if (const char* picture = std::getenv("ZK3X_ABOUT_PICTURE"); picture != nullptr)
+    if (const char* picture = std::getenv("ZK3X_ABOUT_PICTURE"); picture != nullptr) {
         EXPECT_TRUE(WriteWindowPicture(window, picture));
+    }
 }
 
 TEST_F(AboutOnTheDisplay, TheLinkGivesTheHomePageToTheOpenerAsItsOneArgument) {

@@ -161,8 +161,9 @@ TEST_P(WindowMessageFuzz, EveryMessageNumberWithHostileParametersLeavesTheProgra
     scratch.Set("ZK3X_UI", "headless");
     scratch.ApplyToThisProcess();
     desktop::Process program;
-    ASSERT_TRUE(program.Start(scratch, desktop::Program(target.program), target.args,
-                              {.workingDir = desktop::BinDir().parent_path() / "share" / "zk3x"}));
+    desktop::StartOptions options;
+    options.workingDir = desktop::BinDir().parent_path() / "share" / "zk3x";
+    ASSERT_TRUE(program.Start(scratch, desktop::Program(target.program), target.args, options));
     // Its windows are up once they are listed.
     bool listed = false;
     for (int i = 0; i < 400 && !listed; ++i) {

@@ -117,9 +117,11 @@ TEST(PanelArtwork, KeyedPicturesAreSeeThroughOnlyOutsideTheirShape) {
         EXPECT_NE(p.At(p.width / 2, p.height / 2), key) << c.name;
         EXPECT_NE(p.At(p.width / 2, 1), key) << c.name << ": the shape reaches the edges";
         // No pixel inside comes near the key, which would make holes.
-        for (std::uint32_t px : p.pixels)
-            if (px != key)
+        for (std::uint32_t px : p.pixels) {
+            if (px != key) {
                 EXPECT_FALSE((px & 0xFFFFFF) == (key & 0xFFFFFF)) << c.name;
+            }
+        }
     }
     EXPECT_GT(Luminance(DrawSyncLamp(true).At(kLampSize / 2, kLampSize / 2)),
               5 * Luminance(DrawSyncLamp(false).At(kLampSize / 2, kLampSize / 2)));
