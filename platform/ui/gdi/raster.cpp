@@ -1,5 +1,7 @@
 #include "platform/ui/gdi/raster.h"
 
+#include <cstring>
+
 namespace zk3x::gdi {
 
 std::optional<Canvas> CanvasOf(DeviceContext& dc) {
@@ -23,6 +25,42 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
         m.key = PixelFromColor(sourceAttr.bkColor);
     }
     return m;
+}
+
+namespace {
+
+template <int N> void CopyNarrow(const RowBlock& b) {
+    Pixel* d = b.d;
+    const Pixel* s = b.s;
+    for (int r = b.rows; r > 0; --r, d += b.dStep, s += b.sStep)
+        for (int i = 0; i < N; ++i)
+            d[i] = s[i];
+}
+
+} // namespace
+
+void CopyBlock(const RowBlock& b) {
+    // A few pixels a row are copied in place: a call to memcpy per row would
+    // cost more than the pixels.
+    switch (b.width) {
+    case 1:
+        return CopyNarrow<1>(b);
+    case 2:
+        return CopyNarrow<2>(b);
+    case 3:
+        return CopyNarrow<3>(b);
+    case 4:
+        return CopyNarrow<4>(b);
+    default:
+        break;
+    }
+    if (b.width <= 0)
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(b.width) * sizeof(Pixel);
+    Pixel* d = b.d;
+    const Pixel* s = b.s;
+    for (int r = b.rows; r > 0; --r, d += b.dStep, s += b.sStep)
+        std::memcpy(d, s, bytes);
 }
 
 void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& spans, Pixel v) {
