@@ -38,52 +38,69 @@ template <int N> void Store(Pixel* p, __m128i v) {
 inline __m128i Div255(__m128i v) {
     return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
 }
-// The alpha channel of each of two pixels in all four of its channels.
-inline __m128i Alphas(__m128i px16) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)),
-                               _MM_SHUFFLE(3, 3, 3, 3));
+// As the formulas do, a register of pixels is worked on as two of 16-bit
+// channels: blue and red (the lanes), green and alpha (shifted down by 8).
+inline __m128i Lanes(__m128i px) {
+    return _mm_and_si128(px, _mm_set1_epi32(static_cast<int>(kBlendLanes)));
+}
+inline __m128i HighLanes(__m128i px) {
+    return _mm_srli_epi16(px, 8);
+}
+inline __m128i FromLanes(__m128i lanes, __m128i high) {
+    return _mm_or_si128(lanes, _mm_slli_epi16(high, 8));
+}
+// 255 minus each pixel's alpha in both 16-bit channels of the pixel.
+inline __m128i InverseAlphas(__m128i px) {
+    const __m128i inverse = _mm_srli_epi32(_mm_xor_si128(px, _mm_set1_epi32(-1)), 24);
+    return _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16));
+}
+inline __m128i Scale(__m128i lanes, __m128i by) {
+    return Div255(_mm_mullo_epi16(lanes, by));
 }
 
-// The kernels blend two pixels held in 16-bit channels; sums above 255 are
-// cut to 255 when they are packed back into bytes, as the formulas saturate.
+// The kernels blend four pixels, of which the loops keep as many as they
+// load; sums above 255 stay at 255, as the formulas saturate.
 struct Over { // premultiplied, constant alpha 255: the source as it is
     static constexpr bool kShortCuts = true;
-    __m128i Half(__m128i s, __m128i d) const {
-        const __m128i inverse = _mm_xor_si128(Alphas(s), _mm_set1_epi16(0xFF));
-        return _mm_add_epi16(s, Div255(_mm_mullo_epi16(d, inverse)));
+    __m128i operator()(__m128i s, __m128i d) const {
+        const __m128i inverse = InverseAlphas(s);
+        return _mm_adds_epu8(s, FromLanes(Scale(Lanes(d), inverse), Scale(HighLanes(d), inverse)));
     }
 };
 struct ScaledOver { // premultiplied, scaled by the constant first
     static constexpr bool kShortCuts = false;
     __m128i alpha;
-    __m128i Half(__m128i s, __m128i d) const {
-        const __m128i scaled = Div255(_mm_mullo_epi16(s, alpha));
-        const __m128i inverse = _mm_xor_si128(Alphas(scaled), _mm_set1_epi16(0xFF));
-        return _mm_add_epi16(scaled, Div255(_mm_mullo_epi16(d, inverse)));
+    __m128i operator()(__m128i s, __m128i d) const {
+        const __m128i scaled = FromLanes(Scale(Lanes(s), alpha), Scale(HighLanes(s), alpha));
+        const __m128i inverse = InverseAlphas(scaled);
+        return _mm_adds_epu8(scaled,
+                             FromLanes(Scale(Lanes(d), inverse), Scale(HighLanes(d), inverse)));
     }
 };
 struct Mix { // every channel mixed by the constant
     static constexpr bool kShortCuts = false;
     __m128i alpha, inverse;
-    __m128i Half(__m128i s, __m128i d) const {
-        return Div255(_mm_add_epi16(_mm_mullo_epi16(s, alpha), _mm_mullo_epi16(d, inverse)));
+    // Here two pixels to a register of 16-bit channels take fewer steps.
+    __m128i operator()(__m128i s, __m128i d) const {
+        const __m128i zero = _mm_setzero_si128();
+        auto mix = [&](__m128i s16, __m128i d16) {
+            return Div255(
+                _mm_add_epi16(_mm_mullo_epi16(s16, alpha), _mm_mullo_epi16(d16, inverse)));
+        };
+        return _mm_packus_epi16(mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
     }
 };
 
 template <int N, class K> inline void BlendPart(Pixel* d, const Pixel* s, const K& k) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i sv = Load<N>(s), dv = Load<N>(d);
-    const __m128i low = k.Half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-    const __m128i high =
-        N > 2 ? k.Half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero)) : zero;
-    Store<N>(d, _mm_packus_epi16(low, high));
+    Store<N>(d, k(Load<N>(s), Load<N>(d)));
 }
 
 // Four pixels; at full alpha four opaque source pixels are copied and four
 // empty ones leave the destination as it is, as the blend would.
 template <class K> inline void BlendGroup(Pixel* d, const Pixel* s, const K& k) {
+    const __m128i sv = Load<4>(s);
     if constexpr (K::kShortCuts) {
-        const __m128i sv = Load<4>(s);
         const __m128i ones = _mm_cmpeq_epi32(sv, sv);
         if ((_mm_movemask_epi8(_mm_cmpeq_epi8(sv, ones)) & 0x8888) == 0x8888) {
             Store<4>(d, sv);
@@ -92,14 +109,17 @@ template <class K> inline void BlendGroup(Pixel* d, const Pixel* s, const K& k) 
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, _mm_setzero_si128())) == 0xFFFF)
             return;
     }
-    BlendPart<4>(d, s, k);
+    Store<4>(d, k(sv, Load<4>(d)));
 }
 
 // One loop over the rows of a block of N pixels' width.
 template <int N, class K> void NarrowRows(const RowBlock& b, const K& k) {
+    // The steps in locals: stores through d might otherwise be taken to
+    // change the block.
+    const std::ptrdiff_t dStep = b.dStep, sStep = b.sStep;
     Pixel* d = b.d;
     const Pixel* s = b.s;
-    for (int r = b.rows; r > 0; --r, d += b.dStep, s += b.sStep)
+    for (int r = b.rows; r > 0; --r, d += dStep, s += sStep)
         BlendPart<N>(d, s, k);
 }
 
@@ -116,9 +136,10 @@ template <class K> void BlendRows(const RowBlock& b, const K& k) {
     }
     const int groups = b.width & ~3;
     const int rest = b.width & 3;
+    const std::ptrdiff_t dStep = b.dStep, sStep = b.sStep;
     Pixel* d = b.d;
     const Pixel* s = b.s;
-    for (int r = b.rows; r > 0; --r, d += b.dStep, s += b.sStep) {
+    for (int r = b.rows; r > 0; --r, d += dStep, s += sStep) {
         for (int i = 0; i < groups; i += 4)
             BlendGroup(d + i, s + i, k);
         switch (rest) {
