@@ -102,29 +102,35 @@ int RunRaster(int runs) {
     constexpr int kSide = 1000;
     std::vector<Figure> figures;
 
-    auto fill = [&](const char* name, int w, int h) {
-        Picture dst(w, h);
+    // A w × h block at the left of pictures `side` pixels wide and h + 20
+    // high, 10 rows down: the narrow ones lie inside a wider picture, as a
+    // slider's columns do.
+    auto fill = [&](const char* name, int w, int h, int side) {
+        const int height = side == w ? h : h + 20, top = side == w ? 0 : 10;
+        Picture dst(side, height);
         HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x40, 0x80));
-        const RECT all{0, 0, w, h};
-        const double ours = Time(runs, [&] { FillRect(dst.dc, &all, brush); });
+        const RECT block{0, top, w, top + h};
+        const double ours = Time(runs, [&] { FillRect(dst.dc, &block, brush); });
         const double theirs =
-            Time(runs, [&] { pixman_fill(dst.theirs.data(), w, 32, 0, 0, w, h, 0x00204080); });
+            Time(runs, [&] { pixman_fill(dst.theirs.data(), side, 32, 0, top, w, h, 0x00204080); });
         DeleteObject(brush);
         figures.push_back({name, ours, theirs, dst.Difference()});
     };
-    auto copy = [&](const char* name, int w, int h) {
-        Picture src(w, h), dst(w, h);
+    auto copy = [&](const char* name, int w, int h, int side) {
+        const int height = side == w ? h : h + 20, top = side == w ? 0 : 10;
+        Picture src(side, height), dst(side, height);
         src.Pattern(1);
         dst.Pattern(2);
-        const double ours = Time(runs, [&] { BitBlt(dst.dc, 0, 0, w, h, src.dc, 0, 0, SRCCOPY); });
+        const double ours =
+            Time(runs, [&] { BitBlt(dst.dc, 0, top, w, h, src.dc, 0, top, SRCCOPY); });
         const double theirs = Time(runs, [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0,
-                                     w, h);
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, top, 0, 0, 0,
+                                     top, w, h);
         });
         figures.push_back({name, ours, theirs, dst.Difference()});
     };
-    fill("fill", kSide, kSide);
-    copy("copy", kSide, kSide);
+    fill("fill", kSide, kSide, kSide);
+    copy("copy", kSide, kSide, kSide);
     auto blend = [&](const char* name, int w, int h, bool perPixel, unsigned alpha) {
         Picture src(w, h), dst(w, h);
         src.Pattern(3);
@@ -161,8 +167,8 @@ int RunRaster(int runs) {
     blend("pixel_alpha", kSide, kSide, true, 255);
     blend("meter_column", 3, 140, true, 255);
     // The narrow pieces a slider copies and fills many times a second.
-    fill("narrow_fill", 3, 140);
-    copy("narrow_copy", 3, 140);
+    fill("narrow_fill", 3, 140, 50);
+    copy("narrow_copy", 3, 140, 50);
 
     std::printf("%-16s %12s %12s %10s\n", "operation", "ours us", "pixman us", "max diff");
     for (const auto& f : figures)

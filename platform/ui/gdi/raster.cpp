@@ -1,5 +1,6 @@
 #include "platform/ui/gdi/raster.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zk3x::gdi {
@@ -37,11 +38,17 @@ template <int N> void CopyNarrow(const RowBlock& b) {
             d[i] = s[i];
 }
 
+// A few pixels a row are written in place: the setup of a wide fill or a
+// call to memcpy per row would cost more than the pixels.
+template <int N> void FillNarrow(Pixel* row, std::ptrdiff_t step, int rows, Pixel v) {
+    for (; rows > 0; --rows, row += step)
+        for (int i = 0; i < N; ++i)
+            row[i] = v;
+}
+
 } // namespace
 
 void CopyBlock(const RowBlock& b) {
-    // A few pixels a row are copied in place: a call to memcpy per row would
-    // cost more than the pixels.
     switch (b.width) {
     case 1:
         return CopyNarrow<1>(b);
@@ -70,10 +77,47 @@ void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& span
 
 void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
     const RECT box = IntersectRects(rect, canvas.Bounds());
-    const Pixel stored = canvas.surface->Store(v);
-    canvas.ForEachSpanIn(box, [stored](int, Pixel* row, int left, int right) {
-        FillPixels(row + left, static_cast<std::size_t>(right - left), stored);
-    });
+    if (RectEmpty(box))
+        return;
+    Surface& picture = *canvas.surface;
+    const Pixel stored = picture.Store(v);
+    const std::ptrdiff_t step = picture.RowStep();
+    for (const RECT& c : canvas.clip->Rects()) {
+        if (c.top >= box.bottom)
+            break;
+        const int top = std::max<int>(c.top, box.top);
+        const int bottom = std::min<int>(c.bottom, box.bottom);
+        const int left = std::max<int>(c.left, box.left);
+        const int right = std::min<int>(c.right, box.right);
+        if (top >= bottom || left >= right)
+            continue;
+        const int width = right - left, rows = bottom - top;
+        Pixel* first = picture.Row(top + canvas.origin.y) + canvas.origin.x + left;
+        if (width == picture.Width()) {
+            // Whole rows lie one after the other: one span of all of them.
+            Pixel* lowest = step > 0 ? first : first + step * (rows - 1);
+            FillPixels(lowest, static_cast<std::size_t>(width) * rows, stored);
+            continue;
+        }
+        switch (width) {
+        case 1:
+            FillNarrow<1>(first, step, rows, stored);
+            break;
+        case 2:
+            FillNarrow<2>(first, step, rows, stored);
+            break;
+        case 3:
+            FillNarrow<3>(first, step, rows, stored);
+            break;
+        case 4:
+            FillNarrow<4>(first, step, rows, stored);
+            break;
+        default:
+            for (Pixel* row = first; row != first + step * rows; row += step)
+                FillPixels(row, static_cast<std::size_t>(width), stored);
+            break;
+        }
+    }
 }
 
 void FillDeviceRegion(const Canvas& canvas, const Region& region, Pixel v) {

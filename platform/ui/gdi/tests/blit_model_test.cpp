@@ -369,4 +369,38 @@ TEST(BlitModel, TheOnePixelFormulasGiveTheRoundedBlend) {
         }
 }
 
+TEST(BlitModel, FillsOfWholeRowsAndNarrowColumnsStayInsideRectangleAndClip) {
+    // Whole rows are filled as one span, columns of a few pixels row by row;
+    // both in top-down and bottom-up pictures.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 200; ++round) {
+        Dib dest(round % 4 < 2 ? 9 : 23, 15, round % 2 == 1);
+        dest.Randomise(rng);
+        auto range = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+        const int left = round % 3 == 0 ? range(-3, 0) : range(-2, dest.width());
+        const int right = round % 3 == 0 ? dest.width() + range(0, 3) : left + range(1, 6);
+        const RECT rect{left, range(-3, 10), right, range(4, 18)};
+        HRGN clip = round % 5 == 0 ? nullptr : RandomClip(rng, dest.width(), dest.height());
+        SelectClipRgn(dest.dc(), clip);
+        const COLORREF color = rng() & 0xFFFFFF;
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(dest.width() * dest.height()));
+        for (int y = 0; y < dest.height(); ++y)
+            for (int x = 0; x < dest.width(); ++x) {
+                const bool inside = x >= rect.left && x < rect.right && y >= rect.top &&
+                                    y < rect.bottom && (clip == nullptr || PtInRegion(clip, x, y));
+                want[static_cast<std::size_t>(y * dest.width() + x)] =
+                    inside ? PixelFromColor(color) : dest.At(x, y);
+            }
+        Owned<HBRUSH> brush(CreateSolidBrush(color));
+        ASSERT_TRUE(FillRect(dest.dc(), &rect, brush.Get()));
+        for (int y = 0; y < dest.height(); ++y)
+            for (int x = 0; x < dest.width(); ++x)
+                ASSERT_EQ(dest.At(x, y), want[static_cast<std::size_t>(y * dest.width() + x)])
+                    << "round " << round << " at " << x << "," << y;
+        SelectClipRgn(dest.dc(), nullptr);
+        if (clip != nullptr)
+            DeleteObject(clip);
+    }
+}
+
 } // namespace
