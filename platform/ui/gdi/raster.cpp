@@ -30,16 +30,14 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
 
 namespace {
 
-template <int N> void CopyNarrow(const RowBlock& b) {
-    Pixel* d = b.d;
-    const Pixel* s = b.s;
-    for (int r = b.rows; r > 0; --r, d += b.dStep, s += b.sStep)
+// A few pixels a row are moved in place: the setup of a wide fill or a call
+// to memcpy per row would cost more than the pixels. The block is taken by
+// value, so that stores through its pointers can't be taken to change it.
+template <int N> void CopyNarrow(RowBlock b) {
+    for (; b.rows > 0; --b.rows, b.d += b.dStep, b.s += b.sStep)
         for (int i = 0; i < N; ++i)
-            d[i] = s[i];
+            b.d[i] = b.s[i];
 }
-
-// A few pixels a row are written in place: the setup of a wide fill or a
-// call to memcpy per row would cost more than the pixels.
 template <int N> void FillNarrow(Pixel* row, std::ptrdiff_t step, int rows, Pixel v) {
     for (; rows > 0; --rows, row += step)
         for (int i = 0; i < N; ++i)
@@ -48,26 +46,24 @@ template <int N> void FillNarrow(Pixel* row, std::ptrdiff_t step, int rows, Pixe
 
 } // namespace
 
-void CopyBlock(const RowBlock& b) {
-    switch (b.width) {
+void CopyBlock(const RowBlock& block) {
+    switch (block.width) {
     case 1:
-        return CopyNarrow<1>(b);
+        return CopyNarrow<1>(block);
     case 2:
-        return CopyNarrow<2>(b);
+        return CopyNarrow<2>(block);
     case 3:
-        return CopyNarrow<3>(b);
+        return CopyNarrow<3>(block);
     case 4:
-        return CopyNarrow<4>(b);
+        return CopyNarrow<4>(block);
     default:
         break;
     }
-    if (b.width <= 0)
+    if (block.width <= 0)
         return;
-    const std::size_t bytes = static_cast<std::size_t>(b.width) * sizeof(Pixel);
-    Pixel* d = b.d;
-    const Pixel* s = b.s;
-    for (int r = b.rows; r > 0; --r, d += b.dStep, s += b.sStep)
-        std::memcpy(d, s, bytes);
+    const std::size_t bytes = static_cast<std::size_t>(block.width) * sizeof(Pixel);
+    for (RowBlock b = block; b.rows > 0; --b.rows, b.d += b.dStep, b.s += b.sStep)
+        std::memcpy(b.d, b.s, bytes);
 }
 
 void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& spans, Pixel v) {
