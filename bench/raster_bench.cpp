@@ -1,7 +1,8 @@
 // The raster's operations beside pixman's, the raster library of the X
 // server and cairo, on the same pixels: a solid fill, a copy, constant and
-// per-pixel alpha blends of 1000 × 1000 pixels, and the 3 × 140 column
-// blend, fill and copy of a meter. Each result is checked against pixman's.
+// per-pixel alpha blends of 1000 × 1000 pixels, the 3 × 140 column blend of
+// a meter, and a fill and a copy of such a column in a slider-wide picture.
+// Each result is checked against pixman's.
 #include "bench/bench_support.h"
 #include "bench/benchmarks.h"
 #include "platform/ui/gdi/wingdi.h"
