@@ -1,7 +1,8 @@
 // The raster's operations beside pixman's, the raster library of the X
 // server and cairo, on the same pixels: a solid fill, a copy, constant and
-// per-pixel alpha blends of 1000 × 1000 pixels, and the 3 × 140 column
-// blend of a meter. Each result is checked against pixman's.
+// per-pixel alpha blends of 1000 × 1000 pixels, the 3 × 140 column blend of
+// a meter, and a fill and a copy of such a column in a slider-wide picture.
+// Each result is checked against pixman's.
 #include "bench/bench_support.h"
 #include "bench/benchmarks.h"
 #include "platform/ui/gdi/wingdi.h"
@@ -101,33 +102,36 @@ struct Figure {
 int RunRaster(int runs) {
     constexpr int kSide = 1000;
     std::vector<Figure> figures;
-    const pixman_color_t grey{0x8080, 0x4040, 0x2020, 0xFFFF};
 
-    {
-        Picture dst(kSide, kSide);
+    // A w × h block at the left of pictures `side` pixels wide and h + 20
+    // high, 10 rows down: the narrow ones lie inside a wider picture, as a
+    // slider's columns do.
+    auto fill = [&](const char* name, int w, int h, int side) {
+        const int height = side == w ? h : h + 20, top = side == w ? 0 : 10;
+        Picture dst(side, height);
         HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x40, 0x80));
-        const RECT all{0, 0, kSide, kSide};
-        const double ours = Time(runs, [&] { FillRect(dst.dc, &all, brush); });
-        pixman_image_t* solid = pixman_image_create_solid_fill(&grey);
-        const double theirs = Time(runs, [&] {
-            pixman_fill(dst.theirs.data(), kSide, 32, 0, 0, kSide, kSide, 0x00204080);
-        });
-        pixman_image_unref(solid);
+        const RECT block{0, top, w, top + h};
+        const double ours = Time(runs, [&] { FillRect(dst.dc, &block, brush); });
+        const double theirs =
+            Time(runs, [&] { pixman_fill(dst.theirs.data(), side, 32, 0, top, w, h, 0x00204080); });
         DeleteObject(brush);
-        figures.push_back({"fill", ours, theirs, dst.Difference()});
-    }
-    {
-        Picture src(kSide, kSide), dst(kSide, kSide);
+        figures.push_back({name, ours, theirs, dst.Difference()});
+    };
+    auto copy = [&](const char* name, int w, int h, int side) {
+        const int height = side == w ? h : h + 20, top = side == w ? 0 : 10;
+        Picture src(side, height), dst(side, height);
         src.Pattern(1);
         dst.Pattern(2);
         const double ours =
-            Time(runs, [&] { BitBlt(dst.dc, 0, 0, kSide, kSide, src.dc, 0, 0, SRCCOPY); });
+            Time(runs, [&] { BitBlt(dst.dc, 0, top, w, h, src.dc, 0, top, SRCCOPY); });
         const double theirs = Time(runs, [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0,
-                                     kSide, kSide);
+            pixman_image_composite32(PIXMAN_OP_SRC, src.image, nullptr, dst.image, 0, top, 0, 0, 0,
+                                     top, w, h);
         });
-        figures.push_back({"copy", ours, theirs, dst.Difference()});
-    }
+        figures.push_back({name, ours, theirs, dst.Difference()});
+    };
+    fill("fill", kSide, kSide, kSide);
+    copy("copy", kSide, kSide, kSide);
     auto blend = [&](const char* name, int w, int h, bool perPixel, unsigned alpha) {
         Picture src(w, h), dst(w, h);
         src.Pattern(3);
@@ -163,6 +167,9 @@ int RunRaster(int runs) {
     blend("constant_alpha", kSide, kSide, false, 128);
     blend("pixel_alpha", kSide, kSide, true, 255);
     blend("meter_column", 3, 140, true, 255);
+    // The narrow pieces a slider copies and fills many times a second.
+    fill("narrow_fill", 3, 140, 50);
+    copy("narrow_copy", 3, 140, 50);
 
     std::printf("%-16s %12s %12s %10s\n", "operation", "ours us", "pixman us", "max diff");
     for (const auto& f : figures)

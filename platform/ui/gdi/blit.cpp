@@ -1,6 +1,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
 #include "platform/ui/gdi/raster.h"
+#include "platform/ui/gdi/raster_blend.h"
 #include "platform/ui/gdi/wingdi.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace zk3x::gdi;
 
@@ -112,6 +110,12 @@ BOOL Blit(HDC dest, int x, int y, int w, int h, HDC source, int xs, int ys, int 
             pattern = MonoFromPixel(pattern);
     }
     const bool mono = canvas->Mono();
+    // A plain copy of the source's size and orientation is a block at a time.
+    if (index == 0xCC && !mono && map.kind == SourceMapping::Kind::Direct && w == ws && h == hs &&
+        w > 0 && h > 0) {
+        ForEachBlock(*canvas, d.x, d.y, w, h, *block.picture, block.x, block.y, CopyBlock);
+        return TRUE;
+    }
     MappedSource mapped(map);
     auto run = [&](auto&& rowFn) {
         StretchRows(*canvas, d.x, d.y, w, h, *block.picture, block.x, block.y, ws, hs,
@@ -139,213 +143,6 @@ bool SourceInside(const DeviceContext& src, POINT s, int ws, int hs) {
     const long long l = static_cast<long long>(s.x) + src.origin.x;
     const long long t = static_cast<long long>(s.y) + src.origin.y;
     return l >= 0 && t >= 0 && l + ws <= src.surface->Width() && t + hs <= src.surface->Height();
-}
-
-// Blending works on two channels at once: bits 0-7 and 16-23 of a word hold
-// one each (blue and red, or green and alpha after a shift by 8). The same
-// arithmetic runs on one pixel (Pixel) or four (Pixels4).
-constexpr Pixel kLanes = 0x00FF00FFu;
-using Pixels4 = Pixel __attribute__((vector_size(16)));
-
-// v / 255 rounded, that is (v + 127) / 255, for v up to 255 * 255: adding 128
-// and the sum's 256th part before dividing by 256 gives the same for every v
-// up to 65662, without a division.
-template <class V> V Div255Fast(V v) {
-    v += 128u;
-    return (v + (v >> 8)) >> 8;
-}
-// Div255Fast of both channels of the lanes, each a value up to 255 * 255.
-template <class V> V Div255Lanes(V v) {
-    v += 0x00800080u;
-    return ((v + ((v >> 8) & kLanes)) >> 8) & kLanes;
-}
-
-// Source over destination with one alpha for the whole block.
-template <class V> V BlendConstant(V s, V d, unsigned ca) {
-    const unsigned ci = 255 - ca;
-    const V rb = Div255Lanes((s & kLanes) * ca + (d & kLanes) * ci);
-    const V ag = Div255Lanes(((s >> 8) & kLanes) * ca + ((d >> 8) & kLanes) * ci);
-    return rb | (ag << 8);
-}
-
-// A premultiplied source over the destination, the source scaled by ca
-// first; channels that sum above 255 stay at 255.
-template <class V> V BlendPremultiplied(V s, V d, unsigned ca) {
-    const V di = 255u - Div255Fast((s >> 24) * ca);
-    auto saturate = [](V lanes) {
-        const V over = lanes & 0x01000100u;
-        return (lanes | (over - (over >> 8))) & kLanes;
-    };
-    const V rb = saturate(Div255Lanes((s & kLanes) * ca) + Div255Lanes((d & kLanes) * di));
-    const V ag =
-        saturate(Div255Lanes(((s >> 8) & kLanes) * ca) + Div255Lanes(((d >> 8) & kLanes) * di));
-    return rb | (ag << 8);
-}
-
-// Four pixels at once in 16-bit channels: each product of two channels
-// fits one, so the multiplications are of 16 bits. Same results as above.
-using Channels16 = std::uint16_t __attribute__((vector_size(16)));
-
-inline Channels16 Broadcast16(unsigned v) {
-    const auto c = static_cast<std::uint16_t>(v);
-    return Channels16{c, c, c, c, c, c, c, c};
-}
-inline Channels16 Div255Fast16(Channels16 v) {
-    v += 128;
-    return (v + (v >> 8)) >> 8;
-}
-inline Pixels4 BlendConstant4(Pixels4 s, Pixels4 d, Channels16 ca, Channels16 ci) {
-    const auto rb = Div255Fast16(reinterpret_cast<Channels16>(s & kLanes) * ca +
-                                 reinterpret_cast<Channels16>(d & kLanes) * ci);
-    const auto ag = Div255Fast16(reinterpret_cast<Channels16>((s >> 8) & kLanes) * ca +
-                                 reinterpret_cast<Channels16>((d >> 8) & kLanes) * ci);
-    return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
-}
-inline Pixels4 BlendPremultiplied4(Pixels4 s, Pixels4 d, Channels16 ca) {
-    const auto sa =
-        reinterpret_cast<Pixels4>(Div255Fast16(reinterpret_cast<Channels16>(s >> 24) * ca));
-    const Pixels4 di = 255u - sa;
-    const auto di16 = reinterpret_cast<Channels16>(di | (di << 16));
-    auto saturate = [](Channels16 v) { return (v | (0 - (v >> 8))) & 0xFF; };
-    const auto rb = saturate(Div255Fast16(reinterpret_cast<Channels16>(s & kLanes) * ca) +
-                             Div255Fast16(reinterpret_cast<Channels16>(d & kLanes) * di16));
-    const auto ag = saturate(Div255Fast16(reinterpret_cast<Channels16>((s >> 8) & kLanes) * ca) +
-                             Div255Fast16(reinterpret_cast<Channels16>((d >> 8) & kLanes) * di16));
-    return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
-}
-
-// BlendPremultiplied4 with ca = 255, where scaling the source changes
-// nothing (Div255Fast(c * 255) is c): half the multiplications.
-inline Pixels4 BlendOver4(Pixels4 s, Pixels4 d) {
-    const Pixels4 di = 255u - (s >> 24);
-    const auto di16 = reinterpret_cast<Channels16>(di | (di << 16));
-    auto saturate = [](Channels16 v) { return (v | (0 - (v >> 8))) & 0xFF; };
-    const auto rb = saturate(reinterpret_cast<Channels16>(s & kLanes) +
-                             Div255Fast16(reinterpret_cast<Channels16>(d & kLanes) * di16));
-    const auto ag = saturate(reinterpret_cast<Channels16>((s >> 8) & kLanes) +
-                             Div255Fast16(reinterpret_cast<Channels16>((d >> 8) & kLanes) * di16));
-    return reinterpret_cast<Pixels4>(rb) | (reinterpret_cast<Pixels4>(ag) << 8);
-}
-
-// One pixel of OverRun.
-inline Pixel OverOne(Pixel s, Pixel d) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i sv = _mm_cvtsi32_si128(static_cast<int>(s));
-    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
-    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - (s >> 24)));
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
-    const __m128i scaled = _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
-    return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_adds_epu8(sv, _mm_packus_epi16(scaled, zero))));
-#else
-    return BlendPremultiplied(s, d, 255u);
-#endif
-}
-
-// A premultiplied run at full constant alpha, the common case (pictures with
-// their own alpha): four opaque pixels are copied, four empty ones leave the
-// destination as it is, the same results as the blend gives.
-inline void OverRun(Pixel* d, const Pixel* s, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Pixels4 vs;
-        std::memcpy(&vs, s + i, sizeof vs);
-        const Pixel all = vs[0] & vs[1] & vs[2] & vs[3];
-        if ((all >> 24) == 0xFF) {
-            std::memcpy(d + i, &vs, sizeof vs);
-            continue;
-        }
-        if ((vs[0] | vs[1] | vs[2] | vs[3]) == 0)
-            continue;
-#if defined(__SSE2__)
-        // In 16-bit channels, two pixels a register: the destination times
-        // 255 - source alpha, divided by 255 as Div255Fast does ((v + 128) *
-        // 257 >> 16 is the same), then added to the source with saturation.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        auto scaled = [&](__m128i s16, __m128i d16) {
-            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
-            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
-            return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
-        };
-        const __m128i low = scaled(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-        const __m128i high = scaled(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_adds_epu8(sv, _mm_packus_epi16(low, high)));
-#else
-        Pixels4 vd;
-        std::memcpy(&vd, d + i, sizeof vd);
-        const Pixels4 v = BlendOver4(vs, vd);
-        std::memcpy(d + i, &v, sizeof v);
-#endif
-    }
-#if defined(__SSE2__)
-    // The rest two and one at a time (all of a narrow run: a meter's columns
-    // are two or three pixels wide).
-    if (i + 2 <= n) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i d16 =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)), zero);
-        __m128i a = _mm_shufflelo_epi16(_mm_unpacklo_epi8(sv, zero), _MM_SHUFFLE(3, 3, 3, 3));
-        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128i inverse = _mm_xor_si128(a, _mm_set1_epi16(0xFF));
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, inverse), _mm_set1_epi16(0x80));
-        const __m128i scaled = _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i),
-                         _mm_adds_epu8(sv, _mm_packus_epi16(scaled, zero)));
-        i += 2;
-    }
-#endif
-    for (; i < n; ++i) {
-        const Pixel sp = s[i];
-        if ((sp >> 24) == 0xFF)
-            d[i] = sp;
-        else if (sp != 0)
-            d[i] = OverOne(sp, d[i]);
-    }
-}
-
-// Blends a run of n pixels, four at a time while it lasts.
-template <bool Premultiplied> void BlendRun(Pixel* d, const Pixel* s, int n, unsigned ca) {
-    if (Premultiplied && ca == 255)
-        return OverRun(d, s, n);
-    int i = 0;
-#if defined(__SSE2__)
-    if (!Premultiplied) {
-        // Both pictures mixed by the constant, two pixels a register.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i a = _mm_set1_epi16(static_cast<short>(ca));
-        const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - ca));
-        auto mix = [&](__m128i s16, __m128i d16) {
-            const __m128i t =
-                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, inverse)),
-                              _mm_set1_epi16(0x80));
-            return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
-        };
-        for (; i + 4 <= n; i += 4) {
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            const __m128i low = mix(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-            const __m128i high = mix(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(low, high));
-        }
-    }
-#endif
-    const Channels16 ca16 = Broadcast16(ca), ci16 = Broadcast16(255 - ca);
-    for (; i + 4 <= n; i += 4) {
-        Pixels4 vs, vd;
-        std::memcpy(&vs, s + i, sizeof vs);
-        std::memcpy(&vd, d + i, sizeof vd);
-        const Pixels4 v =
-            Premultiplied ? BlendPremultiplied4(vs, vd, ca16) : BlendConstant4(vs, vd, ca16, ci16);
-        std::memcpy(d + i, &v, sizeof v);
-    }
-    for (; i < n; ++i)
-        d[i] = Premultiplied ? BlendPremultiplied(s[i], d[i], ca) : BlendConstant(s[i], d[i], ca);
 }
 
 struct Color16 {
@@ -514,19 +311,20 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int x
     const SourceBlock block = SourcePicture(*src, *dst, s.x + src->origin.x, s.y + src->origin.y,
                                             widthSource, heightSource);
     const SourceMapping map = MappingBetween(*src->surface, src->attr, *dst->surface, dst->attr);
-    const unsigned ca = blend.SourceConstantAlpha;
-    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+    // Source pixels are premultiplied by their alpha when they carry one.
+    const BlendMode mode{blend.SourceConstantAlpha, (blend.AlphaFormat & AC_SRC_ALPHA) != 0};
     const POINT d = dst->ToDevice(x, y);
-    MappedSource mapped(map);
     const bool mono = canvas->Mono();
+    if (!mono && map.kind == SourceMapping::Kind::Direct && width == widthSource &&
+        height == heightSource) {
+        ForEachBlock(*canvas, d.x, d.y, width, height, *block.picture, block.x, block.y,
+                     [&](const RowBlock& b) { BlendBlock(b, mode); });
+        return TRUE;
+    }
+    MappedSource mapped(map);
     StretchRows(*canvas, d.x, d.y, width, height, *block.picture, block.x, block.y, widthSource,
                 heightSource, [&](Pixel* out, const Pixel* in, int n) {
-                    // Source pixels are premultiplied by their alpha when they
-                    // carry one.
-                    if (perPixel)
-                        BlendRun<true>(out, mapped(in, n), n, ca);
-                    else
-                        BlendRun<false>(out, mapped(in, n), n, ca);
+                    BlendRun(out, mapped(in, n), n, mode);
                     if (mono)
                         for (int i = 0; i < n; ++i)
                             out[i] = MonoFromPixel(out[i]);

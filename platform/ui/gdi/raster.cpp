@@ -1,5 +1,8 @@
 #include "platform/ui/gdi/raster.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zk3x::gdi {
 
 std::optional<Canvas> CanvasOf(DeviceContext& dc) {
@@ -25,6 +28,44 @@ SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAt
     return m;
 }
 
+namespace {
+
+// A few pixels a row are moved in place: the setup of a wide fill or a call
+// to memcpy per row would cost more than the pixels. The block is taken by
+// value, so that stores through its pointers can't be taken to change it.
+template <int N> void CopyNarrow(RowBlock b) {
+    for (; b.rows > 0; --b.rows, b.d += b.dStep, b.s += b.sStep)
+        for (int i = 0; i < N; ++i)
+            b.d[i] = b.s[i];
+}
+template <int N> void FillNarrow(Pixel* row, std::ptrdiff_t step, int rows, Pixel v) {
+    for (; rows > 0; --rows, row += step)
+        for (int i = 0; i < N; ++i)
+            row[i] = v;
+}
+
+} // namespace
+
+void CopyBlock(const RowBlock& block) {
+    switch (block.width) {
+    case 1:
+        return CopyNarrow<1>(block);
+    case 2:
+        return CopyNarrow<2>(block);
+    case 3:
+        return CopyNarrow<3>(block);
+    case 4:
+        return CopyNarrow<4>(block);
+    default:
+        break;
+    }
+    if (block.width <= 0)
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(block.width) * sizeof(Pixel);
+    for (RowBlock b = block; b.rows > 0; --b.rows, b.d += b.dStep, b.s += b.sStep)
+        std::memcpy(b.d, b.s, bytes);
+}
+
 void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& spans, Pixel v) {
     for (const auto& s : spans)
         canvas.FillSpan(s.y, s.left, s.right, v);
@@ -32,10 +73,47 @@ void FillRowSpans(const Canvas& canvas, const std::vector<Region::RowSpan>& span
 
 void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
     const RECT box = IntersectRects(rect, canvas.Bounds());
-    const Pixel stored = canvas.surface->Store(v);
-    canvas.ForEachSpanIn(box, [stored](int, Pixel* row, int left, int right) {
-        FillPixels(row + left, static_cast<std::size_t>(right - left), stored);
-    });
+    if (RectEmpty(box))
+        return;
+    Surface& picture = *canvas.surface;
+    const Pixel stored = picture.Store(v);
+    const std::ptrdiff_t step = picture.RowStep();
+    for (const RECT& c : canvas.clip->Rects()) {
+        if (c.top >= box.bottom)
+            break;
+        const int top = std::max<int>(c.top, box.top);
+        const int bottom = std::min<int>(c.bottom, box.bottom);
+        const int left = std::max<int>(c.left, box.left);
+        const int right = std::min<int>(c.right, box.right);
+        if (top >= bottom || left >= right)
+            continue;
+        const int width = right - left, rows = bottom - top;
+        Pixel* first = picture.Row(top + canvas.origin.y) + canvas.origin.x + left;
+        if (width == picture.Width()) {
+            // Whole rows lie one after the other: one span of all of them.
+            Pixel* lowest = step > 0 ? first : first + step * (rows - 1);
+            FillPixels(lowest, static_cast<std::size_t>(width) * rows, stored);
+            continue;
+        }
+        switch (width) {
+        case 1:
+            FillNarrow<1>(first, step, rows, stored);
+            break;
+        case 2:
+            FillNarrow<2>(first, step, rows, stored);
+            break;
+        case 3:
+            FillNarrow<3>(first, step, rows, stored);
+            break;
+        case 4:
+            FillNarrow<4>(first, step, rows, stored);
+            break;
+        default:
+            for (Pixel* row = first; row != first + step * rows; row += step)
+                FillPixels(row, static_cast<std::size_t>(width), stored);
+            break;
+        }
+    }
 }
 
 void FillDeviceRegion(const Canvas& canvas, const Region& region, Pixel v) {

@@ -211,6 +211,56 @@ struct SourceMapping {
 SourceMapping MappingBetween(const Surface& source, const DcAttributes& sourceAttr,
                              const Surface& dest, const DcAttributes& destAttr);
 
+// Rows of one width in a destination and a source picture: the first pixel
+// of each, the steps from one row to the next (RowStep), the width and the
+// number of rows. Work on a block runs one loop over its rows, whose setup
+// would cost more than three pixels' blend if paid on every row.
+struct RowBlock {
+    Pixel* d;
+    std::ptrdiff_t dStep;
+    const Pixel* s;
+    std::ptrdiff_t sStep;
+    int width;
+    int rows;
+};
+
+// StretchRows for a block of the source's size and orientation (w and h
+// positive), a rectangle of the clip at a time: fn(RowBlock) for each one
+// inside the block and the source picture, with as many calls as the clip
+// has rectangles there (one for a rectangular clip).
+template <class F>
+void ForEachBlock(const Canvas& dst, int x, int y, int w, int h, const Surface& src, int xs, int ys,
+                  F&& fn) {
+    // As in StretchRows: these keep the sums below inside int.
+    constexpr long long kLimit = 1LL << 29;
+    for (long long v : {x, y, w, h, xs, ys})
+        if (v > kLimit || v < -kLimit)
+            return;
+    if (w <= 0 || h <= 0)
+        return;
+    const int dxs = xs - x, dys = ys - y;
+    const RECT block{std::max(x, -dxs), std::max(y, -dys), std::min(x + w, src.Width() - dxs),
+                     std::min(y + h, src.Height() - dys)};
+    if (RectEmpty(block))
+        return;
+    const std::ptrdiff_t dStep = dst.surface->RowStep(), sStep = src.RowStep();
+    for (const RECT& c : dst.clip->Rects()) {
+        if (c.top >= block.bottom)
+            break;
+        const int top = std::max<int>(c.top, block.top);
+        const int bottom = std::min<int>(c.bottom, block.bottom);
+        const int left = std::max<int>(c.left, block.left);
+        const int right = std::min<int>(c.right, block.right);
+        if (top >= bottom || left >= right)
+            continue;
+        fn(RowBlock{dst.surface->Row(top + dst.origin.y) + dst.origin.x + left, dStep,
+                    src.Row(top + dys) + left + dxs, sStep, right - left, bottom - top});
+    }
+}
+
+// Copies the source rows of a block onto its destination rows.
+void CopyBlock(const RowBlock& block);
+
 // Copies a source block onto a destination block (device units; extents may
 // be negative to mirror; the source in picture coordinates), nearest pixel
 // when the sizes differ. Calls fn(destination, source, n) for each run of n
@@ -293,11 +343,11 @@ void StretchRows(const Canvas& dst, int x, int y, int w, int h, const Surface& s
     const bool rowsDirect = hs == h && !flipY;
     if (direct && rowsDirect) {
         // A plain copy: the clip's bands straight over the source rows.
-        box.top = std::max<LONG>(box.top, y - ys);
-        box.bottom = std::min<LONG>(box.bottom, y - ys + src.Height());
-        const int dxs = xs - x, dys = ys - y;
-        dst.ForEachSpanIn(box, [&](int dy, Pixel* drow, int l, int r) {
-            fn(drow + l, src.Row(dy + dys) + (l + dxs), r - l);
+        ForEachBlock(dst, x, y, w, h, src, xs, ys, [&](const RowBlock& b) {
+            Pixel* d = b.d;
+            const Pixel* s = b.s;
+            for (int i = 0; i < b.rows; ++i, d += b.dStep, s += b.sStep)
+                fn(d, s, b.width);
         });
         return;
     }

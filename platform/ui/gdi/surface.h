@@ -78,6 +78,9 @@ public:
     const Pixel* Row(int y) const {
         return pixels_.data() + MemoryRow(y) * static_cast<std::size_t>(width_);
     }
+    // Pixels from one row to the next in memory: negative in a bottom-up
+    // picture.
+    std::ptrdiff_t RowStep() const { return bottomUp_ ? -std::ptrdiff_t{width_} : width_; }
     Pixel At(int x, int y) const { return Row(y)[x]; }
     // Stores a pixel as this picture can hold it (monochrome pictures take
     // the nearest of black and white).

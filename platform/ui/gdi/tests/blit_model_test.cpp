@@ -2,6 +2,7 @@
 // copies, raster operations and blends run on whole rows, and must give the
 // same picture for every clip, overlap, mirror and source edge.
 #include "platform/ui/gdi/raster.h"
+#include "platform/ui/gdi/raster_blend.h"
 #include "platform/ui/gdi/tests/gdi_fixture.h"
 
 #include <cstdint>
@@ -282,6 +283,123 @@ TEST(BlitModel, FullAlphaBlendOfOpaqueEmptyAndNarrowRunsMatchesTheFormula) {
                 }
                 ASSERT_EQ(dest.At(x, y), want) << "width " << width << " at " << x << "," << y;
             }
+    }
+}
+
+TEST(BlitModel, AlphaBlendMatchesTheFormulaUnderClipsOffsetsAndEveryWidth) {
+    // Blocks of one to fourteen pixels' width, into and out of bottom-up
+    // pictures and within one picture, under clips of several rectangles.
+    std::mt19937 rng(31);
+    auto div255 = [](unsigned v) { return (v + 127) / 255; };
+    auto blended = [&](std::uint32_t s, std::uint32_t d, unsigned ca, bool perPixel) {
+        const unsigned sa = div255((s >> 24) * ca);
+        std::uint32_t v = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const unsigned sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+            const unsigned c = perPixel ? std::min(255u, div255(sc * ca) + div255(dc * (255 - sa)))
+                                        : div255(sc * ca + dc * (255 - ca));
+            v |= static_cast<std::uint32_t>(c) << shift;
+        }
+        return v;
+    };
+    Dib top(23, 19, false);
+    Dib bottom(17, 13, true);
+    for (int round = 0; round < 300; ++round) {
+        const bool intoBottomUp = round % 3 == 1;
+        Dib& dest = intoBottomUp ? bottom : top;
+        Dib& other = intoBottomUp ? top : bottom;
+        const bool same = round % 5 == 0;
+        Dib& source = same ? dest : other;
+        dest.Randomise(rng);
+        other.Randomise(rng);
+        auto range = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+        const int w = range(1, std::min(14, source.width())), h = range(1, source.height());
+        const int xs = range(0, source.width() - w), ys = range(0, source.height() - h);
+        const int x = range(-4, dest.width()), y = range(-4, dest.height());
+        const unsigned ca = round % 2 == 0 ? 255 : rng() % 256;
+        const bool perPixel = round % 4 != 3;
+        HRGN clip = round % 6 == 0 ? nullptr : RandomClip(rng, dest.width(), dest.height());
+        SelectClipRgn(dest.dc(), clip);
+
+        std::vector<std::uint32_t> sourceAt(static_cast<std::size_t>(w * h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                sourceAt[static_cast<std::size_t>(j * w + i)] = source.At(xs + i, ys + j);
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(dest.width() * dest.height()));
+        for (int py = 0; py < dest.height(); ++py)
+            for (int px = 0; px < dest.width(); ++px) {
+                std::uint32_t& out = want[static_cast<std::size_t>(py * dest.width() + px)];
+                out = dest.At(px, py);
+                const int i = px - x, j = py - y;
+                if (i >= 0 && j >= 0 && i < w && j < h &&
+                    (clip == nullptr || PtInRegion(clip, px, py)))
+                    out = blended(sourceAt[static_cast<std::size_t>(j * w + i)], out, ca, perPixel);
+            }
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(ca),
+                                  static_cast<BYTE>(perPixel ? AC_SRC_ALPHA : 0)};
+        ASSERT_TRUE(AlphaBlend(dest.dc(), x, y, w, h, source.dc(), xs, ys, w, h, blend));
+        for (int py = 0; py < dest.height(); ++py)
+            for (int px = 0; px < dest.width(); ++px)
+                ASSERT_EQ(dest.At(px, py), want[static_cast<std::size_t>(py * dest.width() + px)])
+                    << "round " << round << " at " << px << "," << py << ": " << w << "x" << h
+                    << " alpha " << ca << (perPixel ? " per pixel" : " constant") << " same "
+                    << same << " into bottom-up " << intoBottomUp;
+        SelectClipRgn(dest.dc(), nullptr);
+        if (clip != nullptr)
+            DeleteObject(clip);
+    }
+}
+
+TEST(BlitModel, TheOnePixelFormulasGiveTheRoundedBlend) {
+    // The loop of machines without SSE2, two channels a word.
+    std::mt19937 rng(5);
+    auto div255 = [](unsigned v) { return (v + 127) / 255; };
+    for (unsigned ca = 0; ca < 256; ++ca)
+        for (int i = 0; i < 64; ++i) {
+            const Pixel s = i == 0 ? 0xFFFFFFFFu : rng(), d = i == 1 ? 0xFFFFFFFFu : rng();
+            const unsigned sa = div255((s >> 24) * ca);
+            Pixel constant = 0, premultiplied = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const unsigned sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                constant |= div255(sc * ca + dc * (255 - ca)) << shift;
+                premultiplied |= std::min(255u, div255(sc * ca) + div255(dc * (255 - sa))) << shift;
+            }
+            ASSERT_EQ(BlendPixel(s, d, BlendMode{ca, false}), constant) << ca;
+            ASSERT_EQ(BlendPixel(s, d, BlendMode{ca, true}), premultiplied) << ca;
+        }
+}
+
+TEST(BlitModel, FillsOfWholeRowsAndNarrowColumnsStayInsideRectangleAndClip) {
+    // Whole rows are filled as one span, columns of a few pixels row by row;
+    // both in top-down and bottom-up pictures.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 200; ++round) {
+        Dib dest(round % 4 < 2 ? 9 : 23, 15, round % 2 == 1);
+        dest.Randomise(rng);
+        auto range = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+        const int left = round % 3 == 0 ? range(-3, 0) : range(-2, dest.width());
+        const int right = round % 3 == 0 ? dest.width() + range(0, 3) : left + range(1, 6);
+        const RECT rect{left, range(-3, 10), right, range(4, 18)};
+        HRGN clip = round % 5 == 0 ? nullptr : RandomClip(rng, dest.width(), dest.height());
+        SelectClipRgn(dest.dc(), clip);
+        const COLORREF color = rng() & 0xFFFFFF;
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(dest.width() * dest.height()));
+        for (int y = 0; y < dest.height(); ++y)
+            for (int x = 0; x < dest.width(); ++x) {
+                const bool inside = x >= rect.left && x < rect.right && y >= rect.top &&
+                                    y < rect.bottom && (clip == nullptr || PtInRegion(clip, x, y));
+                want[static_cast<std::size_t>(y * dest.width() + x)] =
+                    inside ? PixelFromColor(color) : dest.At(x, y);
+            }
+        Owned<HBRUSH> brush(CreateSolidBrush(color));
+        ASSERT_TRUE(FillRect(dest.dc(), &rect, brush.Get()));
+        for (int y = 0; y < dest.height(); ++y)
+            for (int x = 0; x < dest.width(); ++x)
+                ASSERT_EQ(dest.At(x, y), want[static_cast<std::size_t>(y * dest.width() + x)])
+                    << "round " << round << " at " << x << "," << y;
+        SelectClipRgn(dest.dc(), nullptr);
+        if (clip != nullptr)
+            DeleteObject(clip);
     }
 }
 
