@@ -1,12 +1,16 @@
 // ZK3XAsio started as a program, as the control panel or a user starts it:
 // in the folder that holds the skin pictures, one panel at a time, a picture
-// of its dialog with and without its background picture.
+// of its dialog with and without its background picture, and the libraries
+// it maps when it draws headless.
 #include "AsioCPL/tests/AsioTestSupport.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace asio_test {
 namespace {
@@ -101,6 +105,41 @@ TEST_F(AsioProgramTest, SnapshotOfTheDialogWithAndWithoutItsBackgroundPicture) {
         EXPECT_GT(differing, pictures[0].pixels.size() / 4);
     }
     EXPECT_EQ(ReadFile(Output("panel")), "");
+}
+
+// The libraries the running panel has mapped, one file name a line.
+std::string MappedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> names;
+    for (std::string line; std::getline(maps, line);)
+        if (const auto slash = line.rfind('/');
+            slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.insert(line.substr(slash + 1));
+    std::string all;
+    for (const std::string& name : names)
+        all += name + "\n";
+    return all;
+}
+
+// Drawn headless, the panel's dialog needs no display library; and it
+// carries the C++ runtime it uses rather than mapping the shared one (but
+// for sanitizer builds, which keep the shared one).
+TEST_F(AsioProgramTest, HeadlessItMapsNoDisplayLibraryNorTheSharedCppRuntime) {
+    Server server(scratch_);
+    ASSERT_TRUE(server.Start());
+    Process panel;
+    ASSERT_TRUE(StartPanel(panel, "panel"));
+    HWND dialog = FindDialog(panel.Pid());
+    ASSERT_NE(dialog, nullptr) << ReadFile(Output("panel"));
+    const std::string libraries = MappedLibraries(panel.Pid());
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    for (const char* display : {"libX11.so", "libxcb.so", "libXext.so"})
+        EXPECT_EQ(libraries.find(display), std::string::npos) << libraries;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(libraries.find("libstdc++.so"), std::string::npos) << libraries;
+#endif
+    ::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(panel.Wait(10s), 0) << ReadFile(Output("panel"));
 }
 
 } // namespace

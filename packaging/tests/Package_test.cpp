@@ -58,6 +58,10 @@ TEST(DebianPackage, HoldsTheInstallationUnderUsr) {
         EXPECT_EQ(path.find("gallery"), std::string::npos) << path;
     }
     EXPECT_EQ(desktop::CommandOutput("dpkg-deb -f " + Quoted(deb) + " Package"), "zk3x\n");
+    // The libraries the programs load only to open a display are named too.
+    const std::string depends = desktop::CommandOutput("dpkg-deb -f " + Quoted(deb) + " Depends");
+    for (const char* library : {"libx11-6", "libxext6", "libsqlite3-0", "libfreetype6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << depends;
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <map>
 #include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <unordered_map>
@@ -73,8 +76,48 @@ struct FaceFile {
     }
 };
 
+// A font file mapped into memory once for all the faces opened from it: a
+// face per size and weight, each mapping the file on its own, would keep the
+// same pages resident several times over.
+class MappedFile {
+public:
+    static std::shared_ptr<const MappedFile> Of(const std::string& path) {
+        static auto* mapped = new std::map<std::string, std::weak_ptr<const MappedFile>>;
+        if (auto existing = (*mapped)[path].lock())
+            return existing;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat info {};
+        void* data = MAP_FAILED;
+        if (::fstat(fd, &info) == 0 && info.st_size > 0)
+            data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
+                          fd, 0);
+        ::close(fd);
+        if (data == MAP_FAILED)
+            return nullptr;
+        std::shared_ptr<const MappedFile> made(
+            new MappedFile(data, static_cast<std::size_t>(info.st_size)));
+        (*mapped)[path] = made;
+        return made;
+    }
+
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { ::munmap(data_, size_); }
+
+    const FT_Byte* Bytes() const { return static_cast<const FT_Byte*>(data_); }
+    FT_Long Size() const { return static_cast<FT_Long>(size_); }
+
+private:
+    MappedFile(void* data, std::size_t size) : data_(data), size_(size) {}
+    void* data_;
+    std::size_t size_;
+};
+
 // An opened face at one size.
 struct SizedFace {
+    std::shared_ptr<const MappedFile> file; // outlives the face, which reads from it
     FT_Face face = nullptr;
     bool synthBold = false;
     bool synthItalic = false;
@@ -89,7 +132,11 @@ std::unique_ptr<SizedFace> OpenFace(const FaceFile& file, double em, bool bold, 
     if (lib == nullptr)
         return nullptr;
     auto sized = std::make_unique<SizedFace>();
-    if (FT_New_Face(lib, file.path.c_str(), file.index, &sized->face) != 0) {
+    sized->file = MappedFile::Of(file.path);
+    if (!sized->file)
+        return nullptr;
+    if (FT_New_Memory_Face(lib, sized->file->Bytes(), sized->file->Size(), file.index,
+                           &sized->face) != 0) {
         sized->face = nullptr;
         return nullptr;
     }

@@ -17,6 +17,7 @@
 // clang-format off
 #include "platform/ui/backend/x11/x11_tray.h"
 #include "platform/ui/backend/x11/x11_window_properties.h"
+#include "platform/ui/backend/x11/x11_library.h"
 // clang-format on
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -128,18 +129,18 @@ public:
         root_ = RootWindow(dpy_, screen_);
         visual_ = DefaultVisual(dpy_, screen_);
         depth_ = DefaultDepth(dpy_, screen_);
-        XSetErrorHandler(IgnoreErrors);
+        x11::Lib().XSetErrorHandler(IgnoreErrors);
         int major = 0, minor = 0;
         Bool pixmaps = False;
-        shm_ = XShmQueryVersion(dpy_, &major, &minor, &pixmaps) == True;
+        shm_ = x11::Lib().XShmQueryVersion(dpy_, &major, &minor, &pixmaps) == True;
         int shapeEvent = 0, shapeError = 0;
-        shape_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError) == True;
-        wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-        wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
-        wmState_ = XInternAtom(dpy_, "WM_STATE", False);
-        netWmState_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
-        netWmStateAbove_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
-        netWmOpacity_ = XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False);
+        shape_ = x11::Lib().XShapeQueryExtension(dpy_, &shapeEvent, &shapeError) == True;
+        wmProtocols_ = x11::Lib().XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        wmDelete_ = x11::Lib().XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+        wmState_ = x11::Lib().XInternAtom(dpy_, "WM_STATE", False);
+        netWmState_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_STATE", False);
+        netWmStateAbove_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+        netWmOpacity_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_WINDOW_OPACITY", False);
         properties_ = std::make_unique<x11::WindowProperties>(dpy_);
         OpenInputMethod();
         tray_ = std::make_unique<x11::X11Tray>(dpy_, screen_);
@@ -165,18 +166,18 @@ public:
         for (auto& [hwnd, native] : windows_)
             Free(native);
         if (im_ != nullptr)
-            XCloseIM(im_);
+            x11::Lib().XCloseIM(im_);
         for (auto& [id, cursor] : cursors_)
-            XFreeCursor(dpy_, cursor);
-        XCloseDisplay(dpy_);
+            x11::Lib().XFreeCursor(dpy_, cursor);
+        x11::Lib().XCloseDisplay(dpy_);
     }
 
     std::string Name() const override { return "x11"; }
 
     // MessageBeep: the X server's bell at the user's volume.
     void Bell() override {
-        XBell(dpy_, 0);
-        XFlush(dpy_);
+        x11::Lib().XBell(dpy_, 0);
+        x11::Lib().XFlush(dpy_);
     }
 
     SIZE ScreenSize() const override {
@@ -190,9 +191,9 @@ public:
         else
             Configure(info);
         if (!native.mapped) {
-            XMapWindow(dpy_, native.xwin);
+            x11::Lib().XMapWindow(dpy_, native.xwin);
             if (info.overrideRedirect)
-                XRaiseWindow(dpy_, native.xwin);
+                x11::Lib().XRaiseWindow(dpy_, native.xwin);
             native.mapped = true;
         }
         Flush();
@@ -210,9 +211,9 @@ public:
         if (it == windows_.end() || !it->second.mapped)
             return;
         if (it->second.info.overrideRedirect)
-            XUnmapWindow(dpy_, it->second.xwin);
+            x11::Lib().XUnmapWindow(dpy_, it->second.xwin);
         else
-            XWithdrawWindow(dpy_, it->second.xwin, screen_);
+            x11::Lib().XWithdrawWindow(dpy_, it->second.xwin, screen_);
         it->second.mapped = false;
         Flush();
     }
@@ -246,9 +247,9 @@ public:
         const RECT geometry = NativeGeometry(info);
         if (std::memcmp(&geometry, &native.known, sizeof geometry) != 0) {
             native.known = geometry;
-            XMoveResizeWindow(dpy_, native.xwin, geometry.left, geometry.top,
-                              Positive(geometry.right - geometry.left),
-                              Positive(geometry.bottom - geometry.top));
+            x11::Lib().XMoveResizeWindow(dpy_, native.xwin, geometry.left, geometry.top,
+                                         Positive(geometry.right - geometry.left),
+                                         Positive(geometry.bottom - geometry.top));
             SetSizeHints(native);
         }
         if (titleChanged)
@@ -266,7 +267,7 @@ public:
         auto it = windows_.find(hwnd);
         if (it == windows_.end())
             return;
-        XIconifyWindow(dpy_, it->second.xwin, screen_);
+        x11::Lib().XIconifyWindow(dpy_, it->second.xwin, screen_);
         Flush();
     }
 
@@ -274,7 +275,7 @@ public:
         auto it = windows_.find(hwnd);
         if (it == windows_.end() || !it->second.mapped)
             return;
-        XRaiseWindow(dpy_, it->second.xwin);
+        x11::Lib().XRaiseWindow(dpy_, it->second.xwin);
         Flush();
     }
 
@@ -304,12 +305,13 @@ public:
                     to[x] = from[x] & 0x00FFFFFFu;
             }
             if (native.shmImage) {
-                XShmPutImage(dpy_, native.xwin, native.gc, native.image, x0, y0, x0, y0,
-                             static_cast<unsigned>(aw), static_cast<unsigned>(ah), False);
-                XSync(dpy_, False); // the memory is ours again
+                x11::Lib().XShmPutImage(dpy_, native.xwin, native.gc, native.image, x0, y0, x0, y0,
+                                        static_cast<unsigned>(aw), static_cast<unsigned>(ah),
+                                        False);
+                x11::Lib().XSync(dpy_, False); // the memory is ours again
             } else {
-                XPutImage(dpy_, native.xwin, native.gc, native.image, x0, y0, x0, y0,
-                          static_cast<unsigned>(aw), static_cast<unsigned>(ah));
+                x11::Lib().XPutImage(dpy_, native.xwin, native.gc, native.image, x0, y0, x0, y0,
+                                     static_cast<unsigned>(aw), static_cast<unsigned>(ah));
             }
         }
         ApplyShape(native, picture, style);
@@ -351,9 +353,9 @@ public:
         }
         auto found = cursors_.find(shape);
         if (found == cursors_.end())
-            found = cursors_.emplace(shape, XCreateFontCursor(dpy_, shape)).first;
+            found = cursors_.emplace(shape, x11::Lib().XCreateFontCursor(dpy_, shape)).first;
         for (auto& [hwnd, native] : windows_)
-            XDefineCursor(dpy_, native.xwin, found->second);
+            x11::Lib().XDefineCursor(dpy_, native.xwin, found->second);
         Flush();
     }
 
@@ -361,19 +363,19 @@ public:
         auto it = windows_.find(hwnd);
         if (it == windows_.end() || !it->second.mapped)
             return;
-        XGrabPointer(dpy_, it->second.xwin, False,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, 0, 0, CurrentTime);
+        x11::Lib().XGrabPointer(dpy_, it->second.xwin, False,
+                                ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
         Flush();
     }
 
     void UngrabPointer() override {
-        XUngrabPointer(dpy_, CurrentTime);
+        x11::Lib().XUngrabPointer(dpy_, CurrentTime);
         Flush();
     }
 
     void WarpPointer(POINT p) override {
-        XWarpPointer(dpy_, 0, root_, 0, 0, 0, 0, p.x, p.y);
+        x11::Lib().XWarpPointer(dpy_, 0, root_, 0, 0, 0, 0, p.x, p.y);
         Flush();
     }
 
@@ -398,8 +400,8 @@ private:
     // although events wait, so the loop is woken through the pipe to take
     // them. Pumping here instead could run under the window manager's lock.
     void Flush() {
-        XFlush(dpy_);
-        if (wake_[1] >= 0 && XEventsQueued(dpy_, QueuedAlready) > 0) {
+        x11::Lib().XFlush(dpy_);
+        if (wake_[1] >= 0 && x11::Lib().XEventsQueued(dpy_, QueuedAlready) > 0) {
             const char one = 1;
             const ssize_t written = ::write(wake_[1], &one, 1);
             (void)written; // a full pipe has woken the loop already
@@ -433,16 +435,16 @@ private:
         // What shows until the first picture arrives: the window's own
         // background colour, never black.
         attributes.background_pixel = PixelOf(info.background);
-        native.xwin = XCreateWindow(dpy_, root_, native.known.left, native.known.top,
-                                    Positive(native.known.right - native.known.left),
-                                    Positive(native.known.bottom - native.known.top), 0,
-                                    CopyFromParent, InputOutput, CopyFromParent,
-                                    CWOverrideRedirect | CWEventMask | CWBitGravity | CWBackPixel,
-                                    &attributes);
-        native.gc = XCreateGC(dpy_, native.xwin, 0, nullptr);
+        native.xwin = x11::Lib().XCreateWindow(
+            dpy_, root_, native.known.left, native.known.top,
+            Positive(native.known.right - native.known.left),
+            Positive(native.known.bottom - native.known.top), 0, CopyFromParent, InputOutput,
+            CopyFromParent, CWOverrideRedirect | CWEventMask | CWBitGravity | CWBackPixel,
+            &attributes);
+        native.gc = x11::Lib().XCreateGC(dpy_, native.xwin, 0, nullptr);
         byX_[native.xwin] = info.hwnd;
         Atom protocols[] = {wmDelete_};
-        XSetWMProtocols(dpy_, native.xwin, protocols, 1);
+        x11::Lib().XSetWMProtocols(dpy_, native.xwin, protocols, 1);
         if (info.owner != nullptr) {
             auto owner = windows_.find(info.owner);
             if (owner != windows_.end() && owner->second.xwin != 0)
@@ -452,8 +454,9 @@ private:
         SetSizeHints(native);
         SetAbove(native);
         if (im_ != nullptr && !info.overrideRedirect)
-            native.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                                  XNClientWindow, native.xwin, XNFocusWindow, native.xwin, nullptr);
+            native.ic = x11::Lib().XCreateIC(im_, XNInputStyle,
+                                             XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                                             native.xwin, XNFocusWindow, native.xwin, nullptr);
     }
 
     // The visual is 24-bit true colour (pictures are shown only there).
@@ -472,12 +475,12 @@ private:
         const bool switched = saved == "C" || saved == "POSIX";
         if (switched && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
             return;
-        if (XSupportsLocale()) {
-            XSetLocaleModifiers("");
-            im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+        if (x11::Lib().XSupportsLocale()) {
+            x11::Lib().XSetLocaleModifiers("");
+            im_ = x11::Lib().XOpenIM(dpy_, nullptr, nullptr, nullptr);
             if (im_ == nullptr) {
-                XSetLocaleModifiers("@im=none");
-                im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+                x11::Lib().XSetLocaleModifiers("@im=none");
+                im_ = x11::Lib().XOpenIM(dpy_, nullptr, nullptr, nullptr);
             }
         }
         if (switched)
@@ -485,7 +488,7 @@ private:
     }
 
     void SetSizeHints(NativeWindow& native) {
-        XSizeHints* hints = XAllocSizeHints();
+        XSizeHints* hints = x11::Lib().XAllocSizeHints();
         hints->flags = USPosition | PPosition | USSize | PSize;
         hints->x = native.known.left;
         hints->y = native.known.top;
@@ -496,17 +499,18 @@ private:
             hints->min_width = hints->max_width = hints->width;
             hints->min_height = hints->max_height = hints->height;
         }
-        XSetWMNormalHints(dpy_, native.xwin, hints);
-        XFree(hints);
+        x11::Lib().XSetWMNormalHints(dpy_, native.xwin, hints);
+        x11::Lib().XFree(hints);
     }
 
     void SetAbove(NativeWindow& native) {
         if (!native.mapped) {
             if (native.info.topmost)
-                XChangeProperty(dpy_, native.xwin, netWmState_, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(&netWmStateAbove_), 1);
+                x11::Lib().XChangeProperty(dpy_, native.xwin, netWmState_, XA_ATOM, 32,
+                                           PropModeReplace,
+                                           reinterpret_cast<unsigned char*>(&netWmStateAbove_), 1);
             else
-                XDeleteProperty(dpy_, native.xwin, netWmState_);
+                x11::Lib().XDeleteProperty(dpy_, native.xwin, netWmState_);
             return;
         }
         XEvent event{};
@@ -517,7 +521,8 @@ private:
         event.xclient.data.l[0] = native.info.topmost ? 1 : 0; // add or remove
         event.xclient.data.l[1] = static_cast<long>(netWmStateAbove_);
         event.xclient.data.l[3] = 1;
-        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        x11::Lib().XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                              &event);
     }
 
     bool EnsureImage(NativeWindow& native, int w, int h) {
@@ -527,9 +532,9 @@ private:
         if (depth_ != 24 && depth_ != 32)
             return false;
         if (shm_) {
-            native.image =
-                XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
-                                &native.shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            native.image = x11::Lib().XShmCreateImage(
+                dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &native.shm,
+                static_cast<unsigned>(w), static_cast<unsigned>(h));
             if (native.image != nullptr) {
                 native.shm.shmid = shmget(IPC_PRIVATE,
                                           static_cast<std::size_t>(native.image->bytes_per_line) *
@@ -540,8 +545,8 @@ private:
                     native.image->data = native.shm.shmaddr;
                     native.shm.readOnly = False;
                     const bool attached = native.shm.shmaddr != reinterpret_cast<char*>(-1) &&
-                                          XShmAttach(dpy_, &native.shm);
-                    XSync(dpy_, False);
+                                          x11::Lib().XShmAttach(dpy_, &native.shm);
+                    x11::Lib().XSync(dpy_, False);
                     // Marked for removal now: it goes when both sides detach.
                     shmctl(native.shm.shmid, IPC_RMID, nullptr);
                     if (attached) {
@@ -563,7 +568,8 @@ private:
         char* data = static_cast<char*>(std::calloc(static_cast<std::size_t>(stride) * h, 1));
         if (data == nullptr)
             return false;
-        native.image = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, data,
+        native.image =
+            x11::Lib().XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, data,
                                     static_cast<unsigned>(w), static_cast<unsigned>(h), 32, stride);
         if (native.image == nullptr) {
             std::free(data);
@@ -578,8 +584,8 @@ private:
         if (native.image == nullptr)
             return;
         if (native.shmImage) {
-            XShmDetach(dpy_, &native.shm);
-            XSync(dpy_, False);
+            x11::Lib().XShmDetach(dpy_, &native.shm);
+            x11::Lib().XSync(dpy_, False);
             shmdt(native.shm.shmaddr);
             native.image->data = nullptr;
         }
@@ -591,12 +597,12 @@ private:
     void Free(NativeWindow& native) {
         FreeImage(native);
         if (native.ic != nullptr)
-            XDestroyIC(native.ic);
+            x11::Lib().XDestroyIC(native.ic);
         native.ic = nullptr;
         if (native.gc != nullptr)
-            XFreeGC(dpy_, native.gc);
+            x11::Lib().XFreeGC(dpy_, native.gc);
         if (native.xwin != 0)
-            XDestroyWindow(dpy_, native.xwin);
+            x11::Lib().XDestroyWindow(dpy_, native.xwin);
         native.gc = nullptr;
         native.xwin = 0;
     }
@@ -607,7 +613,7 @@ private:
             return;
         if (!style.colorKey && !style.shape) {
             if (native.shaped) {
-                XShapeCombineMask(dpy_, native.xwin, ShapeBounding, 0, 0, 0, ShapeSet);
+                x11::Lib().XShapeCombineMask(dpy_, native.xwin, ShapeBounding, 0, 0, 0, ShapeSet);
                 native.shaped = false;
                 native.appliedShape.clear();
             }
@@ -647,8 +653,8 @@ private:
                                       rects.size() * sizeof(XRectangle)) == 0;
         if (same)
             return;
-        XShapeCombineRectangles(dpy_, native.xwin, ShapeBounding, 0, 0, rects.data(),
-                                static_cast<int>(rects.size()), ShapeSet, Unsorted);
+        x11::Lib().XShapeCombineRectangles(dpy_, native.xwin, ShapeBounding, 0, 0, rects.data(),
+                                           static_cast<int>(rects.size()), ShapeSet, Unsorted);
         native.appliedShape = std::move(rects);
         native.shaped = true;
     }
@@ -658,12 +664,12 @@ private:
             return;
         native.appliedAlpha = alpha;
         if (alpha >= 255) {
-            XDeleteProperty(dpy_, native.xwin, netWmOpacity_);
+            x11::Lib().XDeleteProperty(dpy_, native.xwin, netWmOpacity_);
             return;
         }
         unsigned long opacity = static_cast<unsigned long>(alpha) * 0x01010101ul;
-        XChangeProperty(dpy_, native.xwin, netWmOpacity_, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&opacity), 1);
+        x11::Lib().XChangeProperty(dpy_, native.xwin, netWmOpacity_, XA_CARDINAL, 32,
+                                   PropModeReplace, reinterpret_cast<unsigned char*>(&opacity), 1);
     }
 
     HWND WindowOf(::Window xwin) const {
@@ -672,11 +678,11 @@ private:
     }
 
     void Pump() {
-        while (XPending(dpy_) > 0) {
+        while (x11::Lib().XPending(dpy_) > 0) {
             XEvent event;
-            XNextEvent(dpy_, &event);
+            x11::Lib().XNextEvent(dpy_, &event);
             // The input method takes the keys it composes from.
-            if (XFilterEvent(&event, 0))
+            if (x11::Lib().XFilterEvent(&event, 0))
                 continue;
             Handle(event);
         }
@@ -689,7 +695,8 @@ private:
         switch (event.type) {
         case MotionNotify: {
             // Only the newest position of a burst matters.
-            while (XCheckTypedWindowEvent(dpy_, event.xany.window, MotionNotify, &event)) {
+            while (
+                x11::Lib().XCheckTypedWindowEvent(dpy_, event.xany.window, MotionNotify, &event)) {
             }
             RawInput input;
             input.kind = RawInput::Kind::Move;
@@ -746,7 +753,7 @@ private:
                 break;
             int x = 0, y = 0;
             ::Window child = 0;
-            XTranslateCoordinates(dpy_, it->second.xwin, root_, 0, 0, &x, &y, &child);
+            x11::Lib().XTranslateCoordinates(dpy_, it->second.xwin, root_, 0, 0, &x, &y, &child);
             NativeWindow& native = it->second;
             const RECT geometry{x, y, x + event.xconfigure.width, y + event.xconfigure.height};
             if (std::memcmp(&geometry, &native.known, sizeof geometry) == 0)
@@ -787,7 +794,7 @@ private:
             break;
         case FocusIn:
             if (auto it = windows_.find(hwnd); it != windows_.end() && it->second.ic != nullptr)
-                XSetICFocus(it->second.ic);
+                x11::Lib().XSetICFocus(it->second.ic);
             if (hwnd != nullptr && event.xfocus.mode == NotifyNormal)
                 ReportActivated(hwnd, true);
             break;
@@ -795,11 +802,11 @@ private:
             // Tools that type what the keyboard lacks map a spare key to it
             // for a moment: the keys are read with the new map.
             if (event.xmapping.request != MappingPointer)
-                XRefreshKeyboardMapping(&event.xmapping);
+                x11::Lib().XRefreshKeyboardMapping(&event.xmapping);
             break;
         case FocusOut:
             if (auto it = windows_.find(hwnd); it != windows_.end() && it->second.ic != nullptr)
-                XUnsetICFocus(it->second.ic);
+                x11::Lib().XUnsetICFocus(it->second.ic);
             if (hwnd != nullptr && FocusLeftTheProgram(event.xfocus))
                 ReportActivated(hwnd, false);
             break;
@@ -817,17 +824,18 @@ private:
         if (key.type == KeyPress && ic != nullptr) {
             char text[64] = {};
             Status status = 0;
-            const int length = Xutf8LookupString(ic, &key, text, sizeof text - 1, sym, &status);
+            const int length =
+                x11::Lib().Xutf8LookupString(ic, &key, text, sizeof text - 1, sym, &status);
             if (status == XLookupNone || status == XBufferOverflow)
                 return {};
             if (status == XLookupChars)
-                *sym = XLookupKeysym(&key, 0);
+                *sym = x11::Lib().XLookupKeysym(&key, 0);
             if (status != XLookupChars && status != XLookupBoth)
                 return {};
             return zk3x::base::FromUtf8(std::string_view(text, static_cast<std::size_t>(length)));
         }
         char text[16] = {};
-        const int length = XLookupString(&key, text, sizeof text - 1, sym, nullptr);
+        const int length = x11::Lib().XLookupString(&key, text, sizeof text - 1, sym, nullptr);
         if (length == 1)
             return std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(text[0])));
         if (*sym >= 0x1000100 && *sym <= 0x110FFFF)
@@ -846,7 +854,7 @@ private:
             return false;
         ::Window now = 0;
         int revert = 0;
-        XGetInputFocus(dpy_, &now, &revert);
+        x11::Lib().XGetInputFocus(dpy_, &now, &revert);
         // With the focus on the pointer's window, its FocusIn says who has it.
         if (now == PointerRoot)
             return false;
@@ -855,10 +863,10 @@ private:
                 return false;
             ::Window rootReturn = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
-            if (XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count) == 0)
+            if (x11::Lib().XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count) == 0)
                 break;
             if (children != nullptr)
-                XFree(children);
+                x11::Lib().XFree(children);
             w = parent;
         }
         return true;
@@ -870,12 +878,12 @@ private:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         bool iconic = false;
-        if (XGetWindowProperty(dpy_, xwin, wmState_, 0, 2, False, wmState_, &type, &format, &count,
-                               &after, &data) == Success &&
+        if (x11::Lib().XGetWindowProperty(dpy_, xwin, wmState_, 0, 2, False, wmState_, &type,
+                                          &format, &count, &after, &data) == Success &&
             data != nullptr) {
             if (format == 32 && count >= 1)
                 iconic = reinterpret_cast<long*>(data)[0] == IconicState;
-            XFree(data);
+            x11::Lib().XFree(data);
         }
         return iconic;
     }
@@ -907,8 +915,12 @@ std::unique_ptr<DisplayBackend> MakeX11Display(std::string* why) {
             *why = "no DISPLAY is set";
         return nullptr;
     }
-    XInitThreads();
-    Display* display = XOpenDisplay(name);
+    // Only now, with a display to open, are the X libraries loaded.
+    const x11::Functions* xlib = x11::LoadFunctions(why);
+    if (xlib == nullptr)
+        return nullptr;
+    xlib->XInitThreads();
+    Display* display = xlib->XOpenDisplay(name);
     if (display == nullptr) {
         if (why != nullptr)
             *why = std::string("cannot open display ") + name;

@@ -8,6 +8,7 @@
 // clang-format off
 #include "platform/ui/backend/x11/x11_pixels.h"
 #include "platform/ui/backend/x11/x11_tip_window.h"
+#include "platform/ui/backend/x11/x11_library.h"
 #include <X11/Xutil.h>
 // clang-format on
 
@@ -28,7 +29,7 @@ X11TipWindow::X11TipWindow(Display* display, int screen) : dpy_(display), screen
 
 X11TipWindow::~X11TipWindow() {
     if (xwin_ != 0)
-        XDestroyWindow(dpy_, xwin_);
+        x11::Lib().XDestroyWindow(dpy_, xwin_);
 }
 
 void X11TipWindow::Show(const std::wstring& text, POINT pointer) {
@@ -72,15 +73,16 @@ void X11TipWindow::Show(const std::wstring& text, POINT pointer) {
         attributes.override_redirect = True;
         attributes.save_under = True;
         attributes.event_mask = ExposureMask;
-        xwin_ =
-            XCreateWindow(dpy_, RootWindow(dpy_, screen_), x, y, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
-        XStoreName(dpy_, xwin_, "zk3x tip");
+        xwin_ = x11::Lib().XCreateWindow(
+            dpy_, RootWindow(dpy_, screen_), x, y, static_cast<unsigned>(w),
+            static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+            CWOverrideRedirect | CWSaveUnder | CWEventMask, &attributes);
+        x11::Lib().XStoreName(dpy_, xwin_, "zk3x tip");
     } else {
-        XMoveResizeWindow(dpy_, xwin_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        x11::Lib().XMoveResizeWindow(dpy_, xwin_, x, y, static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h));
     }
-    XMapRaised(dpy_, xwin_);
+    x11::Lib().XMapRaised(dpy_, xwin_);
     visible_ = true;
 
     pixels_.resize(static_cast<std::size_t>(w) * h);
@@ -99,7 +101,7 @@ void X11TipWindow::Repaint() {
 
 void X11TipWindow::Hide() {
     if (xwin_ != 0 && visible_)
-        XUnmapWindow(dpy_, xwin_);
+        x11::Lib().XUnmapWindow(dpy_, xwin_);
     visible_ = false;
 }
 

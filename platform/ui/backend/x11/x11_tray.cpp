@@ -8,6 +8,7 @@
 // clang-format off
 #include "platform/ui/backend/x11/x11_pixels.h"
 #include "platform/ui/backend/x11/x11_tray.h"
+#include "platform/ui/backend/x11/x11_library.h"
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 // clang-format on
@@ -93,15 +94,15 @@ std::vector<std::uint32_t> FitTrayIcon(const std::vector<std::uint32_t>& icon, i
 X11Tray::X11Tray(Display* display, int screen)
     : dpy_(display), screen_(screen), root_(RootWindow(display, screen)), tip_(display, screen) {
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen_);
-    selection_ = XInternAtom(dpy_, selection.c_str(), False);
-    opcode_ = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_OPCODE", False);
-    managerMessage_ = XInternAtom(dpy_, "MANAGER", False);
-    xembedInfo_ = XInternAtom(dpy_, "_XEMBED_INFO", False);
-    trayVisual_ = XInternAtom(dpy_, "_NET_SYSTEM_TRAY_VISUAL", False);
-    netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
-    utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+    selection_ = x11::Lib().XInternAtom(dpy_, selection.c_str(), False);
+    opcode_ = x11::Lib().XInternAtom(dpy_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    managerMessage_ = x11::Lib().XInternAtom(dpy_, "MANAGER", False);
+    xembedInfo_ = x11::Lib().XInternAtom(dpy_, "_XEMBED_INFO", False);
+    trayVisual_ = x11::Lib().XInternAtom(dpy_, "_NET_SYSTEM_TRAY_VISUAL", False);
+    netWmName_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_NAME", False);
+    utf8_ = x11::Lib().XInternAtom(dpy_, "UTF8_STRING", False);
     // A tray that starts later announces itself to the root window.
-    XSelectInput(dpy_, root_, StructureNotifyMask);
+    x11::Lib().XSelectInput(dpy_, root_, StructureNotifyMask);
     FindManager();
 }
 
@@ -228,12 +229,12 @@ bool X11Tray::Handle(XEvent& event) {
 
 void X11Tray::FindManager() {
     // Grabbed, so the owner can't go between the question and the watch.
-    XGrabServer(dpy_);
-    const ::Window owner = XGetSelectionOwner(dpy_, selection_);
+    x11::Lib().XGrabServer(dpy_);
+    const ::Window owner = x11::Lib().XGetSelectionOwner(dpy_, selection_);
     if (owner != 0)
-        XSelectInput(dpy_, owner, StructureNotifyMask);
-    XUngrabServer(dpy_);
-    XFlush(dpy_);
+        x11::Lib().XSelectInput(dpy_, owner, StructureNotifyMask);
+    x11::Lib().XUngrabServer(dpy_);
+    x11::Lib().XFlush(dpy_);
     if (owner != 0)
         AdoptManager(owner);
 }
@@ -245,7 +246,7 @@ void X11Tray::AdoptManager(::Window manager) {
     for (auto& [key, icon] : icons_)
         Undock(icon);
     manager_ = manager;
-    XSelectInput(dpy_, manager_, StructureNotifyMask);
+    x11::Lib().XSelectInput(dpy_, manager_, StructureNotifyMask);
     for (auto& [key, icon] : icons_)
         Dock(icon);
 }
@@ -273,26 +274,27 @@ void X11Tray::Dock(Icon& icon) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     icon.argb = false;
-    if (XGetWindowProperty(dpy_, manager_, trayVisual_, 0, 1, False, XA_VISUALID, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (x11::Lib().XGetWindowProperty(dpy_, manager_, trayVisual_, 0, 1, False, XA_VISUALID, &type,
+                                      &format, &count, &after, &data) == Success &&
         data != nullptr) {
         if (format == 32 && count == 1) {
             XVisualInfo wanted{};
             wanted.visualid = static_cast<VisualID>(reinterpret_cast<unsigned long*>(data)[0]);
             int found = 0;
-            if (XVisualInfo* info = XGetVisualInfo(dpy_, VisualIDMask, &wanted, &found)) {
+            if (XVisualInfo* info =
+                    x11::Lib().XGetVisualInfo(dpy_, VisualIDMask, &wanted, &found)) {
                 if (found > 0 && info[0].depth == 32) {
                     visual = info[0].visual;
                     depth = 32;
                     icon.argb = true;
                 }
-                XFree(info);
+                x11::Lib().XFree(info);
             }
         }
-        XFree(data);
+        x11::Lib().XFree(data);
     }
     if (icon.argb) {
-        icon.colormap = XCreateColormap(dpy_, root_, visual, AllocNone);
+        icon.colormap = x11::Lib().XCreateColormap(dpy_, root_, visual, AllocNone);
         attributes.colormap = icon.colormap;
         attributes.background_pixel = 0;
         attributes.border_pixel = 0;
@@ -303,23 +305,23 @@ void X11Tray::Dock(Icon& icon) {
         mask |= CWBackPixmap;
     }
     icon.width = icon.height = kFirstSize;
-    icon.xwin = XCreateWindow(dpy_, root_, 0, 0, kFirstSize, kFirstSize, 0, depth, InputOutput,
-                              visual, mask, &attributes);
+    icon.xwin = x11::Lib().XCreateWindow(dpy_, root_, 0, 0, kFirstSize, kFirstSize, 0, depth,
+                                         InputOutput, visual, mask, &attributes);
     XClassHint hint{const_cast<char*>("zk3x"), const_cast<char*>("zk3x")};
-    XSetClassHint(dpy_, icon.xwin, &hint);
+    x11::Lib().XSetClassHint(dpy_, icon.xwin, &hint);
     // Trays that size their icons from the embedded window's hints (GTK's)
     // give one without a minimum a single pixel.
-    if (XSizeHints* size = XAllocSizeHints()) {
+    if (XSizeHints* size = x11::Lib().XAllocSizeHints()) {
         size->flags = PMinSize | PBaseSize;
         size->min_width = size->base_width = kFirstSize;
         size->min_height = size->base_height = kFirstSize;
-        XSetWMNormalHints(dpy_, icon.xwin, size);
-        XFree(size);
+        x11::Lib().XSetWMNormalHints(dpy_, icon.xwin, size);
+        x11::Lib().XFree(size);
     }
     SetNames(icon);
     const long xembed[2] = {0, kXembedMapped}; // protocol version, flags
-    XChangeProperty(dpy_, icon.xwin, xembedInfo_, xembedInfo_, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(xembed), 2);
+    x11::Lib().XChangeProperty(dpy_, icon.xwin, xembedInfo_, xembedInfo_, 32, PropModeReplace,
+                               reinterpret_cast<const unsigned char*>(xembed), 2);
 
     XEvent request{};
     request.xclient.type = ClientMessage;
@@ -329,17 +331,17 @@ void X11Tray::Dock(Icon& icon) {
     request.xclient.data.l[0] = CurrentTime;
     request.xclient.data.l[1] = kRequestDock;
     request.xclient.data.l[2] = static_cast<long>(icon.xwin);
-    XSendEvent(dpy_, manager_, False, NoEventMask, &request);
-    XFlush(dpy_);
+    x11::Lib().XSendEvent(dpy_, manager_, False, NoEventMask, &request);
+    x11::Lib().XFlush(dpy_);
 }
 
 void X11Tray::Undock(Icon& icon) {
     if (hover_ && icons_.count(*hover_) != 0 && &icons_.at(*hover_) == &icon)
         EndHover();
     if (icon.xwin != 0)
-        XDestroyWindow(dpy_, icon.xwin);
+        x11::Lib().XDestroyWindow(dpy_, icon.xwin);
     if (icon.colormap != 0)
-        XFreeColormap(dpy_, icon.colormap);
+        x11::Lib().XFreeColormap(dpy_, icon.colormap);
     icon.xwin = 0;
     icon.colormap = 0;
     icon.docked = false;
@@ -349,17 +351,17 @@ void X11Tray::Undock(Icon& icon) {
 void X11Tray::SetNames(Icon& icon) {
     // Trays that show a name for an icon show the tip.
     const std::string utf8 = zk3x::base::ToUtf8(icon.info.tip);
-    XChangeProperty(dpy_, icon.xwin, netWmName_, utf8_, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()),
-                    static_cast<int>(utf8.size()));
-    XStoreName(dpy_, icon.xwin, utf8.c_str());
+    x11::Lib().XChangeProperty(dpy_, icon.xwin, netWmName_, utf8_, 8, PropModeReplace,
+                               reinterpret_cast<const unsigned char*>(utf8.data()),
+                               static_cast<int>(utf8.size()));
+    x11::Lib().XStoreName(dpy_, icon.xwin, utf8.c_str());
 }
 
 bool X11Tray::Background(Icon& icon, std::vector<std::uint32_t>* pixels) {
-    XClearWindow(dpy_, icon.xwin);
+    x11::Lib().XClearWindow(dpy_, icon.xwin);
     // Fails (null) while the window is not viewable.
-    XImage* image = XGetImage(dpy_, icon.xwin, 0, 0, static_cast<unsigned>(icon.width),
-                              static_cast<unsigned>(icon.height), AllPlanes, ZPixmap);
+    XImage* image = x11::Lib().XGetImage(dpy_, icon.xwin, 0, 0, static_cast<unsigned>(icon.width),
+                                         static_cast<unsigned>(icon.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
     for (int y = 0; y < icon.height; ++y)
@@ -397,7 +399,7 @@ void X11Tray::ReportMouse(const Key& key, Icon& icon, const XEvent& event) {
     if (event.type == MotionNotify) {
         // Only the newest position of a burst matters.
         XEvent newest = event;
-        while (XCheckTypedWindowEvent(dpy_, icon.xwin, MotionNotify, &newest)) {
+        while (x11::Lib().XCheckTypedWindowEvent(dpy_, icon.xwin, MotionNotify, &newest)) {
         }
         message = WM_MOUSEMOVE;
         at = POINT{newest.xmotion.x_root, newest.xmotion.y_root};

@@ -4,6 +4,7 @@
 // Last: the X11 headers' macros would break the headers above.
 // clang-format off
 #include "platform/ui/backend/x11/x11_window_properties.h"
+#include "platform/ui/backend/x11/x11_library.h"
 // clang-format on
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -32,16 +33,16 @@ bool Latin1(const std::wstring& text) {
 } // namespace
 
 WindowProperties::WindowProperties(Display* display) : dpy_(display) {
-    netWmName_ = XInternAtom(dpy_, "_NET_WM_NAME", False);
-    netWmIconName_ = XInternAtom(dpy_, "_NET_WM_ICON_NAME", False);
-    utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
-    netWmPid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
-    netWmIcon_ = XInternAtom(dpy_, "_NET_WM_ICON", False);
-    motifHints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
-    windowType_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
-    typeNormal_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-    typeDialog_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    typeUtility_ = XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    netWmName_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_NAME", False);
+    netWmIconName_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_ICON_NAME", False);
+    utf8_ = x11::Lib().XInternAtom(dpy_, "UTF8_STRING", False);
+    netWmPid_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_PID", False);
+    netWmIcon_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_ICON", False);
+    motifHints_ = x11::Lib().XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    windowType_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE", False);
+    typeNormal_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    typeDialog_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    typeUtility_ = x11::Lib().XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_UTILITY", False);
 }
 
 std::string WindowProperties::ProgramName() {
@@ -67,34 +68,34 @@ std::string WindowProperties::ProgramName() {
 void WindowProperties::Describe(::Window window, const NativeWindowInfo& info) {
     static const std::string program = ProgramName();
     XClassHint classHint{const_cast<char*>(program.c_str()), const_cast<char*>(program.c_str())};
-    XSetClassHint(dpy_, window, &classHint);
+    x11::Lib().XSetClassHint(dpy_, window, &classHint);
 
     unsigned long pid = static_cast<unsigned long>(::getpid());
-    XChangeProperty(dpy_, window, netWmPid_, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&pid), 1);
+    x11::Lib().XChangeProperty(dpy_, window, netWmPid_, XA_CARDINAL, 32, PropModeReplace,
+                               reinterpret_cast<unsigned char*>(&pid), 1);
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) == 0) {
         XTextProperty machine{};
         char* list[] = {host};
-        if (XStringListToTextProperty(list, 1, &machine) != 0) {
-            XSetWMClientMachine(dpy_, window, &machine);
-            XFree(machine.value);
+        if (x11::Lib().XStringListToTextProperty(list, 1, &machine) != 0) {
+            x11::Lib().XSetWMClientMachine(dpy_, window, &machine);
+            x11::Lib().XFree(machine.value);
         }
     }
 
-    XWMHints* hints = XAllocWMHints();
+    XWMHints* hints = x11::Lib().XAllocWMHints();
     if (hints != nullptr) {
         hints->flags = InputHint | StateHint;
         hints->input = info.takesFocus ? True : False;
         hints->initial_state = info.startsIconic ? IconicState : NormalState;
-        XSetWMHints(dpy_, window, hints);
-        XFree(hints);
+        x11::Lib().XSetWMHints(dpy_, window, hints);
+        x11::Lib().XFree(hints);
     }
 
     if (!info.overrideRedirect) {
         Atom type = info.dialog ? typeDialog_ : info.toolWindow ? typeUtility_ : typeNormal_;
-        XChangeProperty(dpy_, window, windowType_, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&type), 1);
+        x11::Lib().XChangeProperty(dpy_, window, windowType_, XA_ATOM, 32, PropModeReplace,
+                                   reinterpret_cast<unsigned char*>(&type), 1);
     }
     SetTitle(window, info.title);
     SetFunctions(window, info);
@@ -104,9 +105,9 @@ void WindowProperties::Describe(::Window window, const NativeWindowInfo& info) {
 void WindowProperties::SetTitle(::Window window, const std::wstring& title) {
     const std::string utf8 = zk3x::base::ToUtf8(title);
     for (Atom atom : {netWmName_, netWmIconName_})
-        XChangeProperty(dpy_, window, atom, utf8_, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.data()),
-                        static_cast<int>(utf8.size()));
+        x11::Lib().XChangeProperty(dpy_, window, atom, utf8_, 8, PropModeReplace,
+                                   reinterpret_cast<const unsigned char*>(utf8.data()),
+                                   static_cast<int>(utf8.size()));
     XTextProperty text{};
     std::string latin1;
     bool made = false;
@@ -119,15 +120,16 @@ void WindowProperties::SetTitle(::Window window, const std::wstring& title) {
         text.nitems = latin1.size();
     } else {
         char* list[] = {const_cast<char*>(utf8.c_str())};
-        made = Xutf8TextListToTextProperty(dpy_, list, 1, XCompoundTextStyle, &text) >= Success &&
+        made = x11::Lib().Xutf8TextListToTextProperty(dpy_, list, 1, XCompoundTextStyle, &text) >=
+                   Success &&
                text.value != nullptr;
         if (!made)
             return; // _NET_WM_NAME says it all
     }
-    XSetWMName(dpy_, window, &text);
-    XSetWMIconName(dpy_, window, &text);
+    x11::Lib().XSetWMName(dpy_, window, &text);
+    x11::Lib().XSetWMIconName(dpy_, window, &text);
     if (made)
-        XFree(text.value);
+        x11::Lib().XFree(text.value);
 }
 
 void WindowProperties::SetFunctions(::Window window, const NativeWindowInfo& info) {
@@ -153,8 +155,8 @@ void WindowProperties::SetFunctions(::Window window, const NativeWindowInfo& inf
         }
     }
     long hints[5] = {kMotifFunctions | kMotifDecorations, functions, decorations, 0, 0};
-    XChangeProperty(dpy_, window, motifHints_, motifHints_, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(hints), 5);
+    x11::Lib().XChangeProperty(dpy_, window, motifHints_, motifHints_, 32, PropModeReplace,
+                               reinterpret_cast<unsigned char*>(hints), 5);
 }
 
 void WindowProperties::SetIcons(::Window window, const NativeWindowInfo& info) {
@@ -171,7 +173,7 @@ void WindowProperties::SetIcons(::Window window, const NativeWindowInfo& info) {
         }
     }
     if (pictures.empty()) {
-        XDeleteProperty(dpy_, window, netWmIcon_);
+        x11::Lib().XDeleteProperty(dpy_, window, netWmIcon_);
         return;
     }
     std::sort(pictures.begin(), pictures.end(),
@@ -184,12 +186,13 @@ void WindowProperties::SetIcons(::Window window, const NativeWindowInfo& info) {
         for (auto p : picture.pixels)
             data.push_back(p);
     }
-    XChangeProperty(dpy_, window, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    x11::Lib().XChangeProperty(dpy_, window, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
+                               reinterpret_cast<unsigned char*>(data.data()),
+                               static_cast<int>(data.size()));
 }
 
 void WindowProperties::SetTransientFor(::Window window, ::Window owner) {
-    XSetTransientForHint(dpy_, window, owner);
+    x11::Lib().XSetTransientForHint(dpy_, window, owner);
 }
 
 } // namespace zk3x::ui::x11

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace zk3x::gdi;
@@ -341,6 +345,36 @@ TEST(Fonts, DialogFacesAreDrawnWithTheFaceOfTheirWidths) {
     std::wcsncpy(lf.lfFaceName, L"MS Shell Dlg", LF_FACESIZE - 1);
     EXPECT_EQ(zk3x::gdi::FontFace::For(lf)->FamilyName(), L"Tahoma")
         << "the face drawn is the one asked of fontconfig";
+}
+
+// Every font file this process has mapped, with how many times.
+std::map<std::string, int> MappedFontFiles() {
+    std::ifstream maps("/proc/self/maps");
+    std::map<std::string, int> files;
+    for (std::string line; std::getline(maps, line);) {
+        const auto path = line.find('/');
+        if (path != std::string::npos &&
+            (line.ends_with(".ttf") || line.ends_with(".otf") || line.ends_with(".ttc")))
+            ++files[line.substr(path)];
+    }
+    return files;
+}
+
+TEST(Fonts, FacesOfOneFileAtSeveralSizesShareOneMappingOfIt) {
+    std::vector<std::shared_ptr<FontFace>> faces;
+    for (LONG height : {-11, -13, -20, 16})
+        for (bool mono : {false, true}) {
+            LOGFONTW lf{};
+            lf.lfHeight = height;
+            lf.lfQuality = mono ? NONANTIALIASED_QUALITY : ANTIALIASED_QUALITY;
+            std::wcsncpy(lf.lfFaceName, L"MS Shell Dlg 2", LF_FACESIZE - 1);
+            faces.push_back(FontFace::For(lf));
+            EXPECT_GT(faces.back()->Glyph(U'x').advance, 0);
+        }
+    const auto files = MappedFontFiles();
+    ASSERT_FALSE(files.empty());
+    for (const auto& [file, count] : files)
+        EXPECT_EQ(count, 1) << file;
 }
 
 TEST(Fonts, MissingGlyphsComeFromAnotherInstalledFace) {
