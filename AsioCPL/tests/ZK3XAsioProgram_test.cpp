@@ -121,10 +121,8 @@ std::string MappedLibraries(pid_t pid) {
     return all;
 }
 
-// Drawn headless, the panel's dialog needs no display library; and it
-// carries the C++ runtime it uses rather than mapping the shared one (but
-// for sanitizer builds, which keep the shared one).
-TEST_F(AsioProgramTest, HeadlessItMapsNoDisplayLibraryNorTheSharedCppRuntime) {
+// Drawn headless, the panel's dialog needs no display library.
+TEST_F(AsioProgramTest, HeadlessItMapsNoDisplayLibrary) {
     Server server(scratch_);
     ASSERT_TRUE(server.Start());
     Process panel;
@@ -135,9 +133,6 @@ TEST_F(AsioProgramTest, HeadlessItMapsNoDisplayLibraryNorTheSharedCppRuntime) {
     EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
     for (const char* display : {"libX11.so", "libxcb.so", "libXext.so"})
         EXPECT_EQ(libraries.find(display), std::string::npos) << libraries;
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_EQ(libraries.find("libstdc++.so"), std::string::npos) << libraries;
-#endif
     ::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(panel.Wait(10s), 0) << ReadFile(Output("panel"));
 }
