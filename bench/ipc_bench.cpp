@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sched.h>
 #include <sys/socket.h>
@@ -168,7 +169,16 @@ Placement PlaceAnswering() {
     Placement p;
     CPU_ZERO(&p.original);
     p.restore = sched_getaffinity(0, sizeof p.original, &p.original) == 0;
-    const auto cpus = LeastBusyCpus(2);
+    // ZK3X_BENCH_CPUS=CALLER,ANSWERING chooses them by hand (the same CPU
+    // twice measures without cross-CPU wake-ups).
+    std::vector<int> cpus;
+    if (const char* chosen = std::getenv("ZK3X_BENCH_CPUS")) {
+        int caller = -1, answering = -1;
+        if (std::sscanf(chosen, "%d,%d", &caller, &answering) == 2)
+            cpus = {caller, answering};
+    }
+    if (cpus.empty())
+        cpus = LeastBusyCpus(2);
     if (cpus.size() < 2) {
         std::printf("not pinned: fewer than two CPUs are allowed here\n");
         return p;
@@ -187,8 +197,11 @@ void PlaceCaller(Placement& p) {
         return;
     if (PinCallingThread(p.caller)) {
         std::printf("pinned: the caller on CPU %d; the server, the echo process, dbus-daemon and "
-                    "the D-Bus service on CPU %d (the two least busy of %d)\n",
-                    p.caller, p.answering, CPU_COUNT(&p.original));
+                    "the D-Bus service on CPU %d (%s of %d)\n",
+                    p.caller, p.answering,
+                    std::getenv("ZK3X_BENCH_CPUS") != nullptr ? "chosen by ZK3X_BENCH_CPUS"
+                                                              : "the two least busy",
+                    CPU_COUNT(&p.original));
         return;
     }
     std::printf("pinned: the answering processes on CPU %d; the caller not (CPU %d refused: %s)\n",
