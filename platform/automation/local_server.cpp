@@ -274,12 +274,11 @@ bool LocalServer::HandleFrames(Connection& c) {
         }
         if (!body)
             return true;
-        auto message = wire::Decode(*body);
-        if (!message) {
+        if (!wire::DecodeInto(*body, incoming_)) {
             Log("dropped a client: malformed message");
             return false;
         }
-        if (!HandleMessage(c, std::move(*message)))
+        if (!HandleMessage(c, incoming_))
             return false;
         if (!Flush(c))
             return false;
@@ -287,7 +286,8 @@ bool LocalServer::HandleFrames(Connection& c) {
     return true;
 }
 
-bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
+bool LocalServer::HandleMessage(Connection& c, wire::Message& message) {
+    wire::FrameBuffer frame;
     if (auto* create = std::get_if<wire::Create>(&message)) {
         if (c.object) {
             Log("dropped a client: second creation on one connection");
@@ -316,7 +316,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
                 everHadObject_ = true;
             }
         }
-        return Queue(c, reply);
+        return Queue(c, frame, wire::EncodeTo(reply, frame));
     }
     if (auto* invoke = std::get_if<wire::Invoke>(&message)) {
         if (!c.object) {
@@ -352,7 +352,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
             record.result = reply.value;
             observer_(record);
         }
-        return Queue(c, reply);
+        return Queue(c, frame, wire::EncodeTo(reply, frame));
     }
     if (std::holds_alternative<wire::Release>(message))
         return false;
@@ -360,9 +360,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
     return false;
 }
 
-bool LocalServer::Queue(Connection& c, const wire::Message& message) {
-    wire::FrameBuffer frame;
-    const std::size_t size = wire::EncodeTo(message, frame);
+bool LocalServer::Queue(Connection& c, const wire::FrameBuffer& frame, std::size_t size) {
     std::size_t sent = 0;
     // The usual case: nothing waits before it, and the socket takes the
     // whole reply at once, so it is never copied.
