@@ -67,22 +67,26 @@ void LocalServer::StartServing() {
 }
 
 void LocalServer::Watch(int fd, std::uint32_t events, int op) {
+    // Attached, the loop's own wait watches every descriptor: one wait per
+    // turn instead of a wait on our wait set inside the loop's, and our set
+    // stays empty, so that readiness wakes one set only.
+    if (attached_ != nullptr) {
+        attached_->WatchFd(fd, static_cast<short>(events), [this](int ready, short revents) {
+            ServeReady(ready, static_cast<std::uint16_t>(revents));
+        });
+        return;
+    }
     epoll_event ev{};
     ev.events = events;
     ev.data.fd = fd;
     ::epoll_ctl(epoll_.Get(), op, fd, &ev);
-    // Attached, the loop's own wait watches every descriptor: one wait per
-    // turn instead of a wait on our wait set inside the loop's.
-    if (attached_ != nullptr)
-        attached_->WatchFd(fd, static_cast<short>(events), [this](int ready, short revents) {
-            ServeReady(ready, static_cast<std::uint16_t>(revents));
-        });
 }
 
 void LocalServer::Unwatch(int fd) {
-    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
     if (attached_ != nullptr)
         attached_->Unwatch(fd);
+    else
+        ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void LocalServer::ServeOnce() {
@@ -127,13 +131,22 @@ void LocalServer::EndTurn() {
 }
 
 void LocalServer::AttachTo(zk3x::window::EventLoop& loop) {
-    attached_ = &loop;
+    if (attached_ != nullptr)
+        return;
+    // Everything moves from our set to the loop's.
+    auto move = [this, &loop](int fd, std::uint32_t events) {
+        ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+        attached_ = &loop;
+        Watch(fd, events, EPOLL_CTL_ADD);
+        attached_ = nullptr;
+    };
     if (sweep_.Valid())
-        Watch(sweep_.Get(), EPOLLIN, EPOLL_CTL_MOD);
+        move(sweep_.Get(), EPOLLIN);
     if (serving_ && listener_.Valid())
-        Watch(listener_.Get(), EPOLLIN, EPOLL_CTL_MOD);
+        move(listener_.Get(), EPOLLIN);
     for (auto& [fd, c] : connections_)
-        Watch(fd, c.wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP), EPOLL_CTL_MOD);
+        move(fd, c.wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP));
+    attached_ = &loop;
 }
 
 void LocalServer::Accept() {

@@ -67,11 +67,13 @@ public:
     void StartServing();
     bool Serving() const { return serving_; }
 
-    // Readable whenever ServeOnce has something to do.
+    // Readable whenever ServeOnce has something to do (until attached).
     int WaitFd() const { return epoll_.Get(); }
     // Handles whatever is ready; never blocks.
     void ServeOnce();
-    // Serves WaitFd from the window core's message loop.
+    // From now on the window core's message loop watches the server's
+    // descriptors itself and serves each as it becomes ready (WaitFd then
+    // stays quiet). Once only.
     void AttachTo(zk3x::window::EventLoop& loop);
 
     // Number of live objects; any thread.
