@@ -80,7 +80,12 @@ DBusHandlerResult Handle(DBusConnection* c, DBusMessage* m, void*) {
 
 int DbusService(const std::string& address) {
     std::string why;
-    DBusConnection* c = Connect(address, why);
+    DBusConnection* c = nullptr;
+    for (int i = 0; i < 100 && c == nullptr; ++i) {
+        c = Connect(address, why);
+        if (c == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (c == nullptr)
         return 1;
     dbus_bus_request_name(c, kName, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr);
@@ -156,7 +161,15 @@ DbusRoundTrip::DbusRoundTrip() : state_(std::make_unique<State>()) {
         return;
     }
     state_->service = SpawnSelf({"dbus-service", address}, nullptr);
-    state_->connection = Connect(address, why_);
+    // The socket file is there from the daemon's bind, a moment before it
+    // listens: a refusal then is tried again.
+    for (int i = 0; i < 100 && state_->connection == nullptr; ++i) {
+        state_->connection = Connect(address, why_);
+        if (state_->connection == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (state_->connection != nullptr)
+        why_.clear();
     if (state_->connection == nullptr) {
         state_.reset();
         return;

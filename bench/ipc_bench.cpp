@@ -29,7 +29,10 @@ namespace {
 namespace sfw = SornaFWServiceInterface;
 using automation::Variant;
 
-constexpr int kBlocks = 20;
+// Short blocks (about 10 ms each by default): the machine's state (where
+// the host runs the two CPUs, what else runs there) changes within a run,
+// and each measurement must see the same share of every state.
+constexpr int kBlocks = 100;
 
 bool ReadFull(int fd, std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -161,6 +164,7 @@ private:
 struct Placement {
     int caller = -1;
     int answering = -1;
+    bool byHand = false;
     cpu_set_t original;
     bool restore = false;
 };
@@ -172,10 +176,13 @@ Placement PlaceAnswering() {
     // ZK3X_BENCH_CPUS=CALLER,ANSWERING chooses them by hand (the same CPU
     // twice measures without cross-CPU wake-ups).
     std::vector<int> cpus;
-    if (const char* chosen = std::getenv("ZK3X_BENCH_CPUS")) {
+    const char* chosen = std::getenv("ZK3X_BENCH_CPUS");
+    if (chosen != nullptr && *chosen != '\0') {
         int caller = -1, answering = -1;
-        if (std::sscanf(chosen, "%d,%d", &caller, &answering) == 2)
+        if (std::sscanf(chosen, "%d,%d", &caller, &answering) == 2) {
             cpus = {caller, answering};
+            p.byHand = true;
+        }
     }
     if (cpus.empty())
         cpus = LeastBusyCpus(2);
@@ -199,8 +206,7 @@ void PlaceCaller(Placement& p) {
         std::printf("pinned: the caller on CPU %d; the server, the echo process, dbus-daemon and "
                     "the D-Bus service on CPU %d (%s of %d)\n",
                     p.caller, p.answering,
-                    std::getenv("ZK3X_BENCH_CPUS") != nullptr ? "chosen by ZK3X_BENCH_CPUS"
-                                                              : "the two least busy",
+                    p.byHand ? "chosen by ZK3X_BENCH_CPUS" : "the two least busy",
                     CPU_COUNT(&p.original));
         return;
     }
@@ -234,11 +240,12 @@ int RunIpc(int iterations) {
     bool withDbus = dbus.Why().empty();
 
     // Warm-up: caches, page faults, the CPUs' clocks; thrown away.
+    const int warmUp = std::max(perBlock, iterations / 10);
     std::vector<double> ignored;
-    ours.Block(perBlock, ignored);
-    floor.Block(perBlock, ignored);
+    ours.Block(warmUp, ignored);
+    floor.Block(warmUp, ignored);
     if (withDbus)
-        withDbus = dbus.Block(perBlock / 4 + 1, ignored);
+        withDbus = dbus.Block(warmUp / 4 + 1, ignored);
 
     std::vector<double> oursUs, floorUs, dbusUs;
     std::vector<double> blockRatios;
