@@ -63,6 +63,8 @@ private:
                 }
                 DispatchMessageA(&msg);
             }
+            // While the loop it is attached to still exists.
+            server_->Shutdown();
             return;
         }
         while (!stop_) {
