@@ -9,6 +9,7 @@
 #include "platform/window/window_messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <sched.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <time.h>
 #include <unistd.h>
@@ -156,6 +159,70 @@ long ResidentKb(int pid) {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     return 0;
+}
+
+namespace {
+
+// Idle and total jiffies of each CPU, by number.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> CpuTimes() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> times;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        std::istringstream fields(line.substr(3));
+        std::size_t cpu = 0;
+        fields >> cpu;
+        std::uint64_t value = 0, total = 0, idle = 0;
+        for (int i = 0; fields >> value; ++i) {
+            total += value;
+            if (i == 3 || i == 4) // idle, iowait
+                idle += value;
+        }
+        if (times.size() <= cpu)
+            times.resize(cpu + 1);
+        times[cpu] = {idle, total};
+    }
+    return times;
+}
+
+} // namespace
+
+std::vector<int> LeastBusyCpus(std::size_t count) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return {};
+    const auto before = CpuTimes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto after = CpuTimes();
+    std::vector<std::pair<double, int>> busy; // share of the sample not idle
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        double share = 0.5; // unknown: between idle and busy
+        const auto i = static_cast<std::size_t>(cpu);
+        if (i < before.size() && i < after.size() && after[i].second > before[i].second) {
+            const double total = static_cast<double>(after[i].second - before[i].second);
+            const double idle = static_cast<double>(after[i].first - before[i].first);
+            share = 1.0 - idle / total;
+        }
+        busy.emplace_back(share, cpu);
+    }
+    std::stable_sort(busy.begin(), busy.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> cpus;
+    for (std::size_t i = 0; i < busy.size() && i < count; ++i)
+        cpus.push_back(busy[i].second);
+    return cpus;
+}
+
+bool PinCallingThread(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 HWND MakeNotificationWindow(void (*onNotification)(DWORD kind, DWORD device, DWORD value)) {

@@ -55,6 +55,14 @@ long ResidentKb(int pid);
 // callback runs on the window's thread with kind, device and value.
 HWND MakeNotificationWindow(void (*onNotification)(DWORD kind, DWORD device, DWORD value));
 
+// The `count` CPUs this process may run on that were least busy over a
+// short sample, least busy first; fewer when fewer are allowed (empty when
+// the allowed set can't be read).
+std::vector<int> LeastBusyCpus(std::size_t count);
+// Binds the calling thread to `cpu`; threads and processes it starts from
+// now on inherit the binding. False when the system refuses.
+bool PinCallingThread(int cpu);
+
 // The unique id of the simulated unit.
 inline constexpr const char* kUnitId = "0001A2B3C4D5E6F7";
 

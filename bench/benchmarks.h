@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,25 @@ std::vector<double> MeasurePanelStarts(int runs);
 // it showed none); the panel is then ended.
 long PanelResidentKb();
 
-// The same call over D-Bus through a private dbus-daemon; empty with the
-// reason in `why` when that can't be measured here.
-std::vector<double> MeasureDbus(int iterations, std::string& why);
+// The same call over D-Bus: a private dbus-daemon and a service process,
+// started by the constructor (from the calling thread, whose CPU binding
+// they inherit) and ended by the destructor. Why() is empty when they run,
+// else the reason it can't be measured here. Block() times `calls` calls
+// and appends their round trips in microseconds; false when one failed.
+class DbusRoundTrip {
+public:
+    DbusRoundTrip();
+    ~DbusRoundTrip();
+    DbusRoundTrip(const DbusRoundTrip&) = delete;
+    DbusRoundTrip& operator=(const DbusRoundTrip&) = delete;
+    const std::string& Why() const { return why_; }
+    bool Block(int calls, std::vector<double>& us);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::string why_;
+};
 
 // Child roles.
 int DbusService(const std::string& address);

@@ -23,9 +23,14 @@ namespace zk3x::bench {
 
 #ifndef ZK3X_BENCH_DBUS
 
-std::vector<double> MeasureDbus(int, std::string& why) {
-    why = "built without libdbus (libdbus-1-dev)";
-    return {};
+struct DbusRoundTrip::State {};
+
+DbusRoundTrip::DbusRoundTrip() : why_("built without libdbus (libdbus-1-dev)") {}
+
+DbusRoundTrip::~DbusRoundTrip() = default;
+
+bool DbusRoundTrip::Block(int, std::vector<double>&) {
+    return false;
 }
 
 int DbusService(const std::string&) {
@@ -75,7 +80,12 @@ DBusHandlerResult Handle(DBusConnection* c, DBusMessage* m, void*) {
 
 int DbusService(const std::string& address) {
     std::string why;
-    DBusConnection* c = Connect(address, why);
+    DBusConnection* c = nullptr;
+    for (int i = 0; i < 100 && c == nullptr; ++i) {
+        c = Connect(address, why);
+        if (c == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (c == nullptr)
         return 1;
     dbus_bus_request_name(c, kName, DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr);
@@ -85,7 +95,25 @@ int DbusService(const std::string& address) {
     return 0;
 }
 
-std::vector<double> MeasureDbus(int iterations, std::string& why) {
+struct DbusRoundTrip::State {
+    pid_t daemon = -1;
+    pid_t service = -1;
+    DBusConnection* connection = nullptr;
+
+    ~State() {
+        if (connection != nullptr) {
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
+        }
+        for (pid_t p : {service, daemon})
+            if (p > 0) {
+                ::kill(p, SIGTERM);
+                ::waitpid(p, nullptr, 0);
+            }
+    }
+};
+
+DbusRoundTrip::DbusRoundTrip() : state_(std::make_unique<State>()) {
     namespace fs = std::filesystem;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const fs::path dir = fs::path(runtime != nullptr ? runtime : "/tmp") / "bench-dbus";
@@ -109,55 +137,59 @@ std::vector<double> MeasureDbus(int iterations, std::string& why) {
         if (::access(candidate, X_OK) == 0)
             daemonPath = candidate;
     if (daemonPath.empty()) {
-        why = "dbus-daemon is not installed (package dbus)";
-        return {};
+        why_ = "dbus-daemon is not installed (package dbus)";
+        state_.reset();
+        return;
     }
     std::string configArg = "--config-file=" + config.string();
     char* av[] = {daemonPath.data(), configArg.data(), const_cast<char*>("--nofork"),
                   const_cast<char*>("--nopidfile"), nullptr};
-    pid_t daemon = -1;
-    if (posix_spawn(&daemon, av[0], nullptr, nullptr, av, environ) != 0) {
-        why = "dbus-daemon could not be started";
-        return {};
+    if (posix_spawn(&state_->daemon, av[0], nullptr, nullptr, av, environ) != 0) {
+        why_ = "dbus-daemon could not be started";
+        state_.reset();
+        return;
     }
     for (int i = 0; i < 500 && !fs::exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::string address = "unix:path=" + socket.string();
-    pid_t service = -1;
-    std::vector<double> us;
-    DBusConnection* c = nullptr;
-    auto stop = [&] {
-        if (c != nullptr) {
-            dbus_connection_close(c);
-            dbus_connection_unref(c);
-        }
-        for (pid_t p : {service, daemon})
-            if (p > 0) {
-                ::kill(p, SIGTERM);
-                ::waitpid(p, nullptr, 0);
-            }
-    };
     if (!fs::exists(socket)) {
         int status = 0;
-        why = ::waitpid(daemon, &status, WNOHANG) == daemon ? "dbus-daemon ended at once"
-                                                            : "dbus-daemon did not listen";
-        stop();
-        return {};
+        why_ = ::waitpid(state_->daemon, &status, WNOHANG) == state_->daemon
+                   ? "dbus-daemon ended at once"
+                   : "dbus-daemon did not listen";
+        state_.reset();
+        return;
     }
-    service = SpawnSelf({"dbus-service", address}, nullptr);
-    c = Connect(address, why);
-    if (c == nullptr) {
-        stop();
-        return {};
+    state_->service = SpawnSelf({"dbus-service", address}, nullptr);
+    // The socket file is there from the daemon's bind, a moment before it
+    // listens: a refusal then is tried again.
+    for (int i = 0; i < 100 && state_->connection == nullptr; ++i) {
+        state_->connection = Connect(address, why_);
+        if (state_->connection == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (state_->connection != nullptr)
+        why_.clear();
+    if (state_->connection == nullptr) {
+        state_.reset();
+        return;
+    }
+    DBusConnection* c = state_->connection;
     for (int i = 0; i < 500 && !dbus_bus_name_has_owner(c, kName, nullptr); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!dbus_bus_name_has_owner(c, kName, nullptr)) {
-        why = "the D-Bus service did not come up";
-        stop();
-        return {};
+        why_ = "the D-Bus service did not come up";
+        state_.reset();
     }
-    for (int i = -iterations / 10; i < iterations; ++i) {
+}
+
+DbusRoundTrip::~DbusRoundTrip() = default;
+
+bool DbusRoundTrip::Block(int calls, std::vector<double>& us) {
+    if (!state_)
+        return false;
+    DBusConnection* c = state_->connection;
+    for (int i = 0; i < calls; ++i) {
         const auto start = NowNs();
         DBusMessage* m = dbus_message_new_method_call(kName, kPath, kInterface, "Level");
         dbus_uint32_t device = 1, line = 0;
@@ -169,19 +201,15 @@ std::vector<double> MeasureDbus(int iterations, std::string& why) {
             dbus_message_get_args(reply, nullptr, DBUS_TYPE_INT32, &level, DBUS_TYPE_INVALID);
         const auto end = NowNs();
         dbus_message_unref(m);
+        if (reply != nullptr)
+            dbus_message_unref(reply);
         if (reply == nullptr || level != -20) {
-            why = "a D-Bus call failed";
-            if (reply != nullptr)
-                dbus_message_unref(reply);
-            stop();
-            return {};
+            why_ = "a D-Bus call failed";
+            return false;
         }
-        dbus_message_unref(reply);
-        if (i >= 0)
-            us.push_back(static_cast<double>(end - start) / 1000.0);
+        us.push_back(static_cast<double>(end - start) / 1000.0);
     }
-    stop();
-    return us;
+    return true;
 }
 
 #endif

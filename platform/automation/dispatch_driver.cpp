@@ -83,12 +83,12 @@ bool DispatchDriver::CreateDispatch(const CLSID& clsid) {
             continue;
         }
         // The server answers once it serves, after it has built its state.
-        auto reply = Receive(&deadline);
-        if (!reply) {
+        wire::Message reply;
+        if (!Receive(&deadline, reply)) {
             Disconnect();
             continue;
         }
-        const auto* created = std::get_if<wire::Created>(&*reply);
+        const auto* created = std::get_if<wire::Created>(&reply);
         if (created == nullptr || created->version != wire::kVersion || created->status != 0) {
             createStatus_ = created == nullptr                   ? status::kUnexpected
                             : created->version != wire::kVersion ? status::kVersionMismatch
@@ -124,30 +124,30 @@ void DispatchDriver::ReleaseDispatch() {
     ReapStartedServers();
 }
 
-std::optional<wire::Message> DispatchDriver::Receive(const Clock::time_point* deadline) {
+bool DispatchDriver::Receive(const Clock::time_point* deadline, wire::Message& out) {
     for (;;) {
         if (auto body = reader_.Next())
-            return wire::Decode(*body); // nullopt for garbage: the connection is broken
+            return wire::DecodeInto(*body, out); // false for garbage: the connection is broken
         if (reader_.Broken())
-            return std::nullopt;
+            return false;
         DWORD timeout = INFINITE;
         if (deadline != nullptr) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
             if (left.count() <= 0)
-                return std::nullopt;
+                return false;
             timeout = static_cast<DWORD>(left.count());
         }
         if (!WaitReadable(fd_.Get(), timeout))
-            return std::nullopt;
+            return false;
         const auto room = reader_.Space();
         const ssize_t n = ::recv(fd_.Get(), room.data(), room.size(), MSG_DONTWAIT);
         if (n == 0)
-            return std::nullopt;
+            return false;
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 continue;
-            return std::nullopt;
+            return false;
         }
         reader_.Commit(static_cast<std::size_t>(n));
     }
@@ -174,25 +174,30 @@ Variant DispatchDriver::InvokeHelper(DISPID dispid, InvokeKind kind, VarType res
     wire::FrameBuffer frame;
     if (!SendAll(fd_.Get(), {frame.data(), wire::EncodeTo(call, frame)}))
         Broken();
-    wire::Result result;
+    // The answer is read where it was decoded; only one that came early (to
+    // a nested call's wait) is moved out of its map first.
+    wire::Message message;
+    std::optional<wire::Result> early;
+    const wire::Result* answer = nullptr;
     for (;;) {
         if (auto it = early_.find(call.callId); it != early_.end()) {
-            result = std::move(it->second);
+            early = std::move(it->second);
             early_.erase(it);
+            answer = &*early;
             break;
         }
-        auto message = Receive(nullptr);
-        if (!message)
+        if (!Receive(nullptr, message))
             Broken();
-        auto* r = std::get_if<wire::Result>(&*message);
+        auto* r = std::get_if<wire::Result>(&message);
         if (r == nullptr)
             Broken();
         if (r->callId == call.callId) {
-            result = std::move(*r);
+            answer = r;
             break;
         }
         early_.emplace(r->callId, std::move(*r));
     }
+    const wire::Result& result = *answer;
     if (result.status != 0)
         throw DispatchError(result.status, result.source,
                             result.description.empty() ? StatusText(result.status)

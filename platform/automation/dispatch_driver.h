@@ -126,9 +126,9 @@ private:
             return result.AsI1();
     }
 
-    // Reads one message, waiting at most until the deadline (none: for
-    // ever). Nullopt when the connection broke or the time ran out.
-    std::optional<wire::Message> Receive(const std::chrono::steady_clock::time_point* deadline);
+    // Reads one message into `out`, waiting at most until the deadline
+    // (none: for ever). False when the connection broke or the time ran out.
+    bool Receive(const std::chrono::steady_clock::time_point* deadline, wire::Message& out);
     [[noreturn]] void Broken();
     // Closes the connection (its wait entry first).
     void Disconnect();

@@ -67,22 +67,26 @@ void LocalServer::StartServing() {
 }
 
 void LocalServer::Watch(int fd, std::uint32_t events, int op) {
+    // Attached, the loop's own wait watches every descriptor: one wait per
+    // turn instead of a wait on our wait set inside the loop's, and our set
+    // stays empty, so that readiness wakes one set only.
+    if (attached_ != nullptr) {
+        attached_->WatchFd(fd, static_cast<short>(events), [this](int ready, short revents) {
+            ServeReady(ready, static_cast<std::uint16_t>(revents));
+        });
+        return;
+    }
     epoll_event ev{};
     ev.events = events;
     ev.data.fd = fd;
     ::epoll_ctl(epoll_.Get(), op, fd, &ev);
-    // Attached, the loop's own wait watches every descriptor: one wait per
-    // turn instead of a wait on our wait set inside the loop's.
-    if (attached_ != nullptr)
-        attached_->WatchFd(fd, static_cast<short>(events), [this](int ready, short revents) {
-            ServeReady(ready, static_cast<std::uint16_t>(revents));
-        });
 }
 
 void LocalServer::Unwatch(int fd) {
-    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
     if (attached_ != nullptr)
         attached_->Unwatch(fd);
+    else
+        ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void LocalServer::ServeOnce() {
@@ -127,13 +131,22 @@ void LocalServer::EndTurn() {
 }
 
 void LocalServer::AttachTo(zk3x::window::EventLoop& loop) {
-    attached_ = &loop;
+    if (attached_ != nullptr)
+        return;
+    // Everything moves from our set to the loop's.
+    auto move = [this, &loop](int fd, std::uint32_t events) {
+        ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+        attached_ = &loop;
+        Watch(fd, events, EPOLL_CTL_ADD);
+        attached_ = nullptr;
+    };
     if (sweep_.Valid())
-        Watch(sweep_.Get(), EPOLLIN, EPOLL_CTL_MOD);
+        move(sweep_.Get(), EPOLLIN);
     if (serving_ && listener_.Valid())
-        Watch(listener_.Get(), EPOLLIN, EPOLL_CTL_MOD);
+        move(listener_.Get(), EPOLLIN);
     for (auto& [fd, c] : connections_)
-        Watch(fd, c.wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP), EPOLL_CTL_MOD);
+        move(fd, c.wantsWrite ? EPOLLOUT : (EPOLLIN | EPOLLRDHUP));
+    attached_ = &loop;
 }
 
 void LocalServer::Accept() {
@@ -274,12 +287,11 @@ bool LocalServer::HandleFrames(Connection& c) {
         }
         if (!body)
             return true;
-        auto message = wire::Decode(*body);
-        if (!message) {
+        if (!wire::DecodeInto(*body, incoming_)) {
             Log("dropped a client: malformed message");
             return false;
         }
-        if (!HandleMessage(c, std::move(*message)))
+        if (!HandleMessage(c, incoming_))
             return false;
         if (!Flush(c))
             return false;
@@ -287,7 +299,8 @@ bool LocalServer::HandleFrames(Connection& c) {
     return true;
 }
 
-bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
+bool LocalServer::HandleMessage(Connection& c, wire::Message& message) {
+    wire::FrameBuffer frame;
     if (auto* create = std::get_if<wire::Create>(&message)) {
         if (c.object) {
             Log("dropped a client: second creation on one connection");
@@ -316,7 +329,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
                 everHadObject_ = true;
             }
         }
-        return Queue(c, reply);
+        return Queue(c, frame, wire::EncodeTo(reply, frame));
     }
     if (auto* invoke = std::get_if<wire::Invoke>(&message)) {
         if (!c.object) {
@@ -352,7 +365,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
             record.result = reply.value;
             observer_(record);
         }
-        return Queue(c, reply);
+        return Queue(c, frame, wire::EncodeTo(reply, frame));
     }
     if (std::holds_alternative<wire::Release>(message))
         return false;
@@ -360,9 +373,7 @@ bool LocalServer::HandleMessage(Connection& c, wire::Message&& message) {
     return false;
 }
 
-bool LocalServer::Queue(Connection& c, const wire::Message& message) {
-    wire::FrameBuffer frame;
-    const std::size_t size = wire::EncodeTo(message, frame);
+bool LocalServer::Queue(Connection& c, const wire::FrameBuffer& frame, std::size_t size) {
     std::size_t sent = 0;
     // The usual case: nothing waits before it, and the socket takes the
     // whole reply at once, so it is never copied.

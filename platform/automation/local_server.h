@@ -67,11 +67,13 @@ public:
     void StartServing();
     bool Serving() const { return serving_; }
 
-    // Readable whenever ServeOnce has something to do.
+    // Readable whenever ServeOnce has something to do (until attached).
     int WaitFd() const { return epoll_.Get(); }
     // Handles whatever is ready; never blocks.
     void ServeOnce();
-    // Serves WaitFd from the window core's message loop.
+    // From now on the window core's message loop watches the server's
+    // descriptors itself and serves each as it becomes ready (WaitFd then
+    // stays quiet). Once only.
     void AttachTo(zk3x::window::EventLoop& loop);
 
     // Number of live objects; any thread.
@@ -140,13 +142,14 @@ private:
     void ServeConnection(int fd, std::uint32_t events);
     // False when the connection must be dropped.
     bool HandleFrames(Connection& c);
-    bool HandleMessage(Connection& c, wire::Message&& message);
+    bool HandleMessage(Connection& c, wire::Message& message);
     bool Flush(Connection& c);
     void UpdateInterest(int fd, Connection& c);
     void Drop(int fd);
-    // Sends the reply at once when nothing waits before it; queues what the
-    // socket doesn't take. False when the connection must be dropped.
-    bool Queue(Connection& c, const wire::Message& message);
+    // Sends the reply's frame (its first `size` bytes) at once when nothing
+    // waits before it; queues what the socket doesn't take. False when the
+    // connection must be dropped.
+    bool Queue(Connection& c, const wire::FrameBuffer& frame, std::size_t size);
 
     const CLSID clsid_;
     ObjectFactory factory_;
@@ -159,6 +162,9 @@ private:
     bool checkIdle_ = false;
     bool everHadObject_ = false;
     std::map<int, Connection> connections_;
+    // The message being handled, decoded in place: a call reuses the last
+    // call's room.
+    wire::Message incoming_;
     std::map<pid_t, std::size_t> perProcess_;
     UniqueFd spare_; // held so that one descriptor is free at the limit
     UniqueFd sweep_; // timerfd for SweepIdle

@@ -63,18 +63,21 @@ public:
         v = in_[pos_++];
         return true;
     }
+    // One bounds check a field: the compiler makes one load of the bytes.
     bool U16(std::uint16_t& v) {
-        std::uint8_t lo, hi;
-        if (!U8(lo) || !U8(hi))
+        if (in_.size() - pos_ < 2)
             return false;
-        v = static_cast<std::uint16_t>(lo | (hi << 8));
+        const std::uint8_t* p = in_.data() + pos_;
+        v = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        pos_ += 2;
         return true;
     }
     bool U32(std::uint32_t& v) {
-        std::uint16_t lo, hi;
-        if (!U16(lo) || !U16(hi))
+        if (in_.size() - pos_ < 4)
             return false;
-        v = lo | (static_cast<std::uint32_t>(hi) << 16);
+        const std::uint8_t* p = in_.data() + pos_;
+        v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        pos_ += 4;
         return true;
     }
     bool Guid(GUID& g) {
@@ -128,40 +131,53 @@ void WriteValues(Writer& w, const ValueList& values) {
 
 } // namespace
 
-std::size_t EncodeTo(const Message& message, FrameBuffer& out) {
+std::size_t EncodeTo(const Create& m, FrameBuffer& out) {
     Writer w(out);
-    std::visit(
-        [&w](const auto& m) {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, Create>) {
-                w.U8(static_cast<std::uint8_t>(MessageType::Create));
-                w.U32(m.magic);
-                w.U16(m.version);
-                w.Guid(m.clsid);
-            } else if constexpr (std::is_same_v<T, Created>) {
-                w.U8(static_cast<std::uint8_t>(MessageType::Created));
-                w.U16(m.version);
-                w.U32(m.status);
-            } else if constexpr (std::is_same_v<T, Invoke>) {
-                w.U8(static_cast<std::uint8_t>(MessageType::Invoke));
-                w.U32(m.callId);
-                w.U32(static_cast<std::uint32_t>(m.dispid));
-                w.U8(static_cast<std::uint8_t>(m.kind));
-                WriteValues(w, m.args);
-            } else if constexpr (std::is_same_v<T, Result>) {
-                w.U8(static_cast<std::uint8_t>(MessageType::Result));
-                w.U32(m.callId);
-                w.U32(m.status);
-                w.Value(m.value);
-                WriteValues(w, m.outputs);
-                w.Text(m.source);
-                w.Text(m.description);
-            } else {
-                w.U8(static_cast<std::uint8_t>(MessageType::Release));
-            }
-        },
-        message);
+    w.U8(static_cast<std::uint8_t>(MessageType::Create));
+    w.U32(m.magic);
+    w.U16(m.version);
+    w.Guid(m.clsid);
     return w.Finish();
+}
+
+std::size_t EncodeTo(const Created& m, FrameBuffer& out) {
+    Writer w(out);
+    w.U8(static_cast<std::uint8_t>(MessageType::Created));
+    w.U16(m.version);
+    w.U32(m.status);
+    return w.Finish();
+}
+
+std::size_t EncodeTo(const Invoke& m, FrameBuffer& out) {
+    Writer w(out);
+    w.U8(static_cast<std::uint8_t>(MessageType::Invoke));
+    w.U32(m.callId);
+    w.U32(static_cast<std::uint32_t>(m.dispid));
+    w.U8(static_cast<std::uint8_t>(m.kind));
+    WriteValues(w, m.args);
+    return w.Finish();
+}
+
+std::size_t EncodeTo(const Result& m, FrameBuffer& out) {
+    Writer w(out);
+    w.U8(static_cast<std::uint8_t>(MessageType::Result));
+    w.U32(m.callId);
+    w.U32(m.status);
+    w.Value(m.value);
+    WriteValues(w, m.outputs);
+    w.Text(m.source);
+    w.Text(m.description);
+    return w.Finish();
+}
+
+std::size_t EncodeTo(const Release&, FrameBuffer& out) {
+    Writer w(out);
+    w.U8(static_cast<std::uint8_t>(MessageType::Release));
+    return w.Finish();
+}
+
+std::size_t EncodeTo(const Message& message, FrameBuffer& out) {
+    return std::visit([&out](const auto& m) { return EncodeTo(m, out); }, message);
 }
 
 std::vector<std::uint8_t> Encode(const Message& message) {
@@ -170,53 +186,68 @@ std::vector<std::uint8_t> Encode(const Message& message) {
     return std::vector<std::uint8_t>(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-std::optional<Message> Decode(std::span<const std::uint8_t> body) {
+namespace {
+
+// The alternative of kind T in `out`: the one there when it is of that kind
+// (the decoder then writes every field), else a new one.
+template <class T> T& Slot(Message& out) {
+    if (auto* existing = std::get_if<T>(&out))
+        return *existing;
+    return out.emplace<T>();
+}
+
+} // namespace
+
+bool DecodeInto(std::span<const std::uint8_t> body, Message& out) {
     if (body.size() > kMaxBody)
-        return std::nullopt;
+        return false;
     Reader r(body);
     std::uint8_t type;
     if (!r.U8(type))
-        return std::nullopt;
-    std::optional<Message> out;
+        return false;
+    bool ok = false;
     switch (static_cast<MessageType>(type)) {
     case MessageType::Create: {
-        Create m;
-        if (r.U32(m.magic) && r.U16(m.version) && r.Guid(m.clsid))
-            out = m;
+        auto& m = Slot<Create>(out);
+        ok = r.U32(m.magic) && r.U16(m.version) && r.Guid(m.clsid);
         break;
     }
     case MessageType::Created: {
-        Created m;
-        if (r.U16(m.version) && r.U32(m.status))
-            out = m;
+        auto& m = Slot<Created>(out);
+        ok = r.U16(m.version) && r.U32(m.status);
         break;
     }
     case MessageType::Invoke: {
-        Invoke m;
+        auto& m = Slot<Invoke>(out);
         std::uint32_t dispid;
         std::uint8_t kind;
-        if (r.U32(m.callId) && r.U32(dispid) && r.U8(kind) && IsKnownInvokeKind(kind) &&
-            r.Values(m.args)) {
+        ok = r.U32(m.callId) && r.U32(dispid) && r.U8(kind) && IsKnownInvokeKind(kind) &&
+             r.Values(m.args);
+        if (ok) {
             m.dispid = static_cast<DISPID>(dispid);
             m.kind = static_cast<InvokeKind>(kind);
-            out = std::move(m);
         }
         break;
     }
     case MessageType::Result: {
-        Result m;
-        if (r.U32(m.callId) && r.U32(m.status) && r.Value(m.value) &&
-            m.value.Type() != VarType::ByRefUI4 && r.Values(m.outputs) && r.Text(m.source) &&
-            r.Text(m.description))
-            out = std::move(m);
+        auto& m = Slot<Result>(out);
+        ok = r.U32(m.callId) && r.U32(m.status) && r.Value(m.value) &&
+             m.value.Type() != VarType::ByRefUI4 && r.Values(m.outputs) && r.Text(m.source) &&
+             r.Text(m.description);
         break;
     }
     case MessageType::Release:
-        out = Release{};
+        Slot<Release>(out);
+        ok = true;
         break;
     }
-    if (out && !r.AtEnd())
-        return std::nullopt;
+    return ok && r.AtEnd();
+}
+
+std::optional<Message> Decode(std::span<const std::uint8_t> body) {
+    std::optional<Message> out(std::in_place);
+    if (!DecodeInto(body, *out))
+        out.reset();
     return out;
 }
 

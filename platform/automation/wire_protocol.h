@@ -125,11 +125,22 @@ using FrameBuffer = std::array<std::uint8_t, kMaxFrame>;
 // returns its size. Fields beyond the limits (too many arguments, long
 // texts) are cut to them, so every message fits.
 std::size_t EncodeTo(const Message& message, FrameBuffer& out);
+// The same for a message of a known kind, which is then not first copied
+// into a Message (a call or a reply on every round trip).
+std::size_t EncodeTo(const Create& message, FrameBuffer& out);
+std::size_t EncodeTo(const Created& message, FrameBuffer& out);
+std::size_t EncodeTo(const Invoke& message, FrameBuffer& out);
+std::size_t EncodeTo(const Result& message, FrameBuffer& out);
+std::size_t EncodeTo(const Release& message, FrameBuffer& out);
 // The same frame as a vector of its own.
 std::vector<std::uint8_t> Encode(const Message& message);
 
 // Decodes one body (without the length prefix).
 std::optional<Message> Decode(std::span<const std::uint8_t> body);
+// The same into `out`, whose alternative is reused when the body is of the
+// same kind, so that the message is neither built twice nor moved; false
+// (and `out` of no use) when the body is not a message.
+bool DecodeInto(std::span<const std::uint8_t> body, Message& out);
 
 // Collects bytes from a stream and hands out complete bodies. A length of 0
 // or beyond kMaxBody makes the stream broken for good. A reader reads the

@@ -327,6 +327,8 @@ pid_t Flood(const std::filesystem::path& path, int count, int ready) {
         ::pause();
 }
 
+void SilentFlood(Serving how);
+
 double ProcessCpuMs() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -334,6 +336,13 @@ double ProcessCpuMs() {
 }
 
 TEST_F(LocalServerTest, AFloodOfSilentConnectionsNeitherSpinsTheServerNorLocksOthersOut) {
+    for (const Serving how : {Serving::Polled, Serving::Attached}) {
+        SCOPED_TRACE(how == Serving::Polled ? "polled" : "attached to the message loop");
+        SilentFlood(how);
+    }
+}
+
+void SilentFlood(Serving how) {
     // The server's process may hold only a few more descriptors than now,
     // so the flood reaches the limit long before its end.
     rlimit old{};
@@ -341,7 +350,7 @@ TEST_F(LocalServerTest, AFloodOfSilentConnectionsNeitherSpinsTheServerNorLocksOt
     int open = 0;
     for (int fd = 0; fd < 4096; ++fd)
         open += ::fcntl(fd, F_GETFD) != -1;
-    ServerThread server;
+    ServerThread server(true, how);
     server.Server().SetCreationTimeout(300ms);
     rlimit low = old;
     low.rlim_cur = static_cast<rlim_t>(open + 48);

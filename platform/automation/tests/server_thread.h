@@ -3,6 +3,9 @@
 
 #include "platform/automation/local_server.h"
 #include "platform/automation/tests/test_object.h"
+#include "platform/window/event_loop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/timer.h"
 
 #include <atomic>
 #include <memory>
@@ -11,9 +14,13 @@
 
 namespace zk3x::automation::test {
 
+// Served as a test drives it (its wait set polled, ServeOnce), or attached
+// to the thread's message loop as the server program serves it.
+enum class Serving { Polled, Attached };
+
 class ServerThread {
 public:
-    explicit ServerThread(bool serve = true) {
+    explicit ServerThread(bool serve = true, Serving how = Serving::Polled) : how_(how) {
         server_ = std::make_unique<LocalServer>(kTestClsid, [this] {
             created_++;
             return std::make_unique<TestObject>(*server_, shared_, [this] { terminated_ = true; });
@@ -44,6 +51,22 @@ public:
 private:
     void Run() {
         bool serving = false;
+        if (how_ == Serving::Attached) {
+            server_->AttachTo(zk3x::window::EventLoop::Current());
+            // The timer brings the loop round to look at the flags.
+            SetTimer(nullptr, 0, 10, nullptr);
+            MSG msg;
+            while (!stop_ && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+                if (!serving && startServing_) {
+                    server_->StartServing();
+                    serving = true;
+                }
+                DispatchMessageA(&msg);
+            }
+            // While the loop it is attached to still exists.
+            server_->Shutdown();
+            return;
+        }
         while (!stop_) {
             if (!serving && startServing_) {
                 server_->StartServing();
@@ -55,6 +78,7 @@ private:
         }
     }
 
+    const Serving how_;
     std::unique_ptr<LocalServer> server_;
     ListenOutcome listen_ = ListenOutcome::Failed;
     std::atomic<std::uint32_t> shared_{0};

@@ -52,6 +52,23 @@ TEST(WireProtocol, EveryMessageSurvivesTheRoundTrip) {
     EXPECT_TRUE(std::get<Create>(*Decode(Body(create))).clsid == kClsid);
 }
 
+TEST(WireProtocol, DecodingIntoAUsedMessageKeepsNothingOfTheLastOne) {
+    Result failed{9,        status::kException, Variant::FromI4(-1), {Variant::OutUI4(4)},
+                  "source", "what went wrong"};
+    Result plain{10, 0, Variant::FromUI4(3), {}, "", ""};
+    Invoke call{11, 6, InvokeKind::PropertyGet, {Variant::FromUI4(1), Variant::FromUI4(0)}};
+    Invoke bare{12, 2, InvokeKind::Method, {}};
+    Message slot;
+    // Each one after a message of the same kind (the slot is reused) and of
+    // another kind (it is replaced), then compared with a fresh decoding.
+    const Message sequence[] = {failed, plain, call, bare, failed, call, plain, Release{}, bare};
+    for (const auto& m : sequence) {
+        ASSERT_TRUE(DecodeInto(Body(m), slot)) << m.index();
+        EXPECT_EQ(Encode(slot), Encode(m)) << m.index();
+    }
+    EXPECT_FALSE(DecodeInto(std::vector<std::uint8_t>{0x04, 1, 2}, slot));
+}
+
 TEST(WireProtocol, MalformedBodiesAreRejected) {
     const auto invoke = Body(Invoke{1, 2, InvokeKind::Method, {Variant::FromUI4(3)}});
     const auto result = Body(Result{1, 0, Variant::FromUI4(3), {}, "", ""});
