@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -37,6 +38,72 @@ std::shared_ptr<Window> LocalWindow(HWND hwnd) {
         return nullptr;
     std::lock_guard guard(State().lock);
     return LocalWindowLocked(handle);
+}
+
+namespace {
+
+// The calling thread's own windows that it asked for lately, by handle. A
+// window that leaves the table bumps the generation, which empties every
+// thread's cache at its next lookup.
+struct OwnWindowCache {
+    static constexpr std::size_t kSlots = 32;
+    struct Slot {
+        std::uint32_t handle = 0;
+        std::shared_ptr<Window> window;
+    };
+    std::uint64_t generation = 0;
+    DWORD thread = 0; // the calling thread's id, asked once (0 again in a forked child)
+    Slot slots[kSlots];
+};
+thread_local OwnWindowCache t_ownWindows;
+
+DWORD CachedThreadId(OwnWindowCache& cache) {
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, [] {
+            t_ownWindows.thread = 0;
+            t_ownWindows.generation = 0;
+        });
+        return true;
+    }();
+    (void)registered;
+    if (cache.thread == 0)
+        cache.thread = GetCurrentThreadId();
+    return cache.thread;
+}
+
+} // namespace
+
+Window* FindWindowFast(std::uint32_t handle, std::shared_ptr<Window>& holder) {
+    if (handle == 0)
+        return nullptr;
+    auto& cache = t_ownWindows;
+    auto& state = State();
+    const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
+    if (cache.generation != generation) {
+        for (auto& slot : cache.slots)
+            slot = {};
+        cache.generation = generation;
+    }
+    auto& slot = cache.slots[handle % OwnWindowCache::kSlots];
+    if (slot.handle == handle)
+        return slot.window.get();
+    const DWORD self = CachedThreadId(cache);
+    bool own;
+    {
+        std::lock_guard guard(state.lock);
+        holder = LocalWindowLocked(handle);
+        if (!holder)
+            return nullptr;
+        // Read under the lock, so that a removal made since shows as a
+        // newer generation at the next call.
+        own = holder->threadId == self &&
+              state.generation.load(std::memory_order_relaxed) == generation;
+    }
+    if (own) {
+        slot.handle = handle;
+        slot.window = holder;
+    }
+    return holder.get();
 }
 
 std::wstring ToWide(LPCSTR text) {
@@ -202,6 +269,7 @@ void Publish(const Window& window) {
 
 void UnlinkZOrderLocked(Window& window) {
     auto& state = State();
+    LayoutChanged(); // the lock is held: readers see the change with the count
     std::erase(state.topLevels, window.handle);
     if (window.parent != 0) {
         auto it = state.windows.find(window.parent);
@@ -212,6 +280,7 @@ void UnlinkZOrderLocked(Window& window) {
 
 void LinkZOrderLocked(Window& window, bool onTop) {
     auto& state = State();
+    LayoutChanged();
     if (window.messageOnly)
         return;
     std::vector<std::uint32_t>* list = &state.topLevels;
@@ -239,6 +308,7 @@ void ForgetWindowsOfThread(DWORD threadId) {
                 it->second->windowClass->windows--;
                 gone.push_back(it->second);
                 it = state.windows.erase(it);
+                state.generation.fetch_add(1, std::memory_order_release);
             } else {
                 ++it;
             }
@@ -496,6 +566,7 @@ HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* cl
             window->state = Window::State::Gone;
             window->windowClass->windows--;
             state.windows.erase(handle);
+            state.generation.fetch_add(1, std::memory_order_release);
         }
     };
     if (!CallWindow(window, WM_NCCREATE, 0, createStruct, unicode)) {
@@ -571,6 +642,7 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
         window->properties.clear();
         extensions.swap(window->extensions);
         state.windows.erase(window->handle);
+        state.generation.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -673,9 +745,17 @@ LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 LONG_PTR GetLong(HWND hwnd, int index) {
-    auto window = RequireLocal(hwnd);
-    if (!window)
+    std::shared_ptr<Window> holder;
+    Window* window = FindWindowFast(HandleValue(hwnd), holder);
+    if (window == nullptr) {
+        RequireLocal(hwnd); // says why
         return 0;
+    }
+    // Every paint asks for styles many times: no lock for them.
+    if (index == GWL_STYLE)
+        return static_cast<LONG_PTR>(static_cast<DWORD>(window->style));
+    if (index == GWL_EXSTYLE)
+        return static_cast<LONG_PTR>(static_cast<DWORD>(window->exStyle));
     std::lock_guard guard(State().lock);
     switch (index) {
     case GWLP_WNDPROC:
@@ -723,6 +803,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         {
             std::lock_guard guard(state.lock);
             (index == GWL_STYLE ? window->style : window->exStyle) = change.styleNew;
+            LayoutChanged();
             const bool topLevel = window->IsTopLevel() && window->state == Window::State::Alive;
             publish = topLevel && !window->published;
             withdraw = !topLevel && window->published;
@@ -1230,6 +1311,12 @@ HWND GetTopWindow(HWND hwnd) {
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
+    if (flags == GA_PARENT) {
+        std::shared_ptr<Window> holder;
+        if (Window* window = FindWindowFast(HandleValue(hwnd), holder))
+            return ToHwnd(window->parent);
+        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    }
     std::lock_guard guard(State().lock);
     auto window = LocalWindowLocked(HandleValue(hwnd));
     if (!window)

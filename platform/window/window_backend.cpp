@@ -36,23 +36,71 @@ bool SetWindowExtension(HWND hwnd, std::shared_ptr<WindowExtension> extension) {
         if (kind == type) {
             previous = std::move(slot); // dropped after the lock, below
             slot = std::move(extension);
+            State().generation.fetch_add(1, std::memory_order_release);
             return true;
         }
     window->extensions.emplace_back(type, std::move(extension));
+    State().generation.fetch_add(1, std::memory_order_release);
     return true;
 }
 
+namespace {
+
+// Extensions asked for lately by the calling thread. Every paint asks for a
+// window's extension many times; the entries keep nothing alive, and a
+// change of any window's extensions or a window leaving the table (a newer
+// generation) empties the cache.
+struct ExtensionCache {
+    static constexpr std::size_t kSlots = 64;
+    struct Slot {
+        std::uint32_t handle = 0;
+        const char* type = nullptr; // the type's name, unique to it
+        std::weak_ptr<WindowExtension> extension;
+    };
+    std::uint64_t generation = 0;
+    Slot slots[kSlots];
+};
+thread_local ExtensionCache t_extensions;
+
+} // namespace
+
 std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index type) {
     const auto handle = HandleValue(hwnd);
-    std::lock_guard guard(State().lock);
-    const auto& windows = State().windows;
-    auto it = windows.find(handle);
-    if (it == windows.end() || it->second->state == Window::State::Gone)
+    if (handle == 0)
         return nullptr;
-    for (const auto& [kind, extension] : it->second->extensions)
-        if (kind == type)
+    auto& cache = t_extensions;
+    auto& state = State();
+    const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
+    if (cache.generation != generation) {
+        for (auto& slot : cache.slots)
+            slot = {};
+        cache.generation = generation;
+    }
+    const char* name = type.name();
+    auto& slot = cache.slots[(handle * 7u + (reinterpret_cast<std::uintptr_t>(name) >> 4)) %
+                             ExtensionCache::kSlots];
+    if (slot.handle == handle && slot.type == name)
+        if (auto extension = slot.extension.lock())
             return extension;
-    return nullptr;
+    std::shared_ptr<WindowExtension> found;
+    {
+        std::lock_guard guard(state.lock);
+        const auto& windows = state.windows;
+        auto it = windows.find(handle);
+        if (it == windows.end() || it->second->state == Window::State::Gone)
+            return nullptr;
+        for (const auto& [kind, extension] : it->second->extensions)
+            if (kind == type) {
+                found = extension;
+                break;
+            }
+        if (!found || state.generation.load(std::memory_order_relaxed) != generation)
+            return found;
+    }
+    slot.handle = handle;
+    slot.type = name;
+    slot.extension = found;
+    return found;
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {
@@ -109,6 +157,7 @@ bool SetStyleQuietly(HWND hwnd, int index, DWORD value) {
     if (!window || (index != GWL_STYLE && index != GWL_EXSTYLE))
         return false;
     (index == GWL_STYLE ? window->style : window->exStyle) = value;
+    LayoutChanged();
     return true;
 }
 
