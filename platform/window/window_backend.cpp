@@ -37,10 +37,12 @@ bool SetWindowExtension(HWND hwnd, std::shared_ptr<WindowExtension> extension) {
             previous = std::move(slot); // dropped after the lock, below
             slot = std::move(extension);
             State().generation.fetch_add(1, std::memory_order_release);
+            LayoutChanged();
             return true;
         }
     window->extensions.emplace_back(type, std::move(extension));
     State().generation.fetch_add(1, std::memory_order_release);
+    LayoutChanged(); // a window system's state of the window came or went
     return true;
 }
 
@@ -103,6 +105,10 @@ std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index t
     return found;
 }
 
+std::uint64_t WindowLayoutGeneration() {
+    return State().layout.load(std::memory_order_acquire);
+}
+
 std::vector<HWND> ChildWindows(HWND parent) {
     std::vector<HWND> out;
     std::lock_guard guard(State().lock);
@@ -123,6 +129,7 @@ bool SetZOrder(HWND hwnd, ZPlace place, HWND after) {
     auto window = LocalWindowLocked(HandleValue(hwnd));
     if (!window || window->messageOnly)
         return false;
+    LayoutChanged(); // under the lock, so readers of the order see it with the count
     std::vector<std::uint32_t>* list = &State().topLevels;
     if (window->parent != 0) {
         auto parent = LocalWindowLocked(window->parent);

@@ -395,8 +395,10 @@ void ForgetWindowInput(HWND hwnd) {
         if (wm.display)
             wm.display->UngrabPointer();
     }
-    if (wm.locked == hwnd)
+    if (wm.locked == hwnd) {
         wm.locked = nullptr;
+        GeometryChanged();
+    }
     if (wm.dragging == hwnd)
         wm.dragging = nullptr;
     if (wm.lastPressWindow == hwnd)

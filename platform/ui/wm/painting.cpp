@@ -489,10 +489,12 @@ BOOL LockWindowUpdate(HWND hwnd) {
             if (wm.locked != nullptr && wm.locked != hwnd)
                 return FALSE;
             wm.locked = hwnd;
+            GeometryChanged();
             return TRUE;
         }
         previous = wm.locked;
         wm.locked = nullptr;
+        GeometryChanged();
     }
     if (previous != nullptr && Get(previous))
         InvalidateTree(previous, FullClient(previous),
@@ -514,6 +516,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
         std::lock_guard guard(Wm().lock);
         state->shape = std::move(shape);
         rect = state->rect;
+        GeometryChanged();
     }
     const HWND root = RootOf(hwnd);
     if (auto r = Get(root)) {

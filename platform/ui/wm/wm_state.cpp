@@ -70,7 +70,14 @@ bool IsLockedOut(HWND hwnd) {
     return false;
 }
 
-POINT WindowOriginInRoot(HWND hwnd) {
+DerivedAt CurrentDerivation() {
+    return DerivedAt{zk3x::window::WindowLayoutGeneration(),
+                     Wm().geometry.load(std::memory_order_acquire)};
+}
+
+namespace {
+
+POINT FindWindowOriginInRoot(HWND hwnd) {
     POINT origin{0, 0};
     for (HWND w = hwnd; w != nullptr;) {
         HWND parent = ParentOf(w);
@@ -85,6 +92,25 @@ POINT WindowOriginInRoot(HWND hwnd) {
         origin.y += state->rect.top + up->client.top;
         w = parent;
     }
+    return origin;
+}
+
+} // namespace
+
+POINT WindowOriginInRoot(HWND hwnd) {
+    auto state = Get(hwnd);
+    if (!state)
+        return POINT{0, 0};
+    const DerivedAt at = CurrentDerivation();
+    {
+        std::lock_guard guard(Wm().lock);
+        if (state->originAt == at)
+            return state->origin;
+    }
+    const POINT origin = FindWindowOriginInRoot(hwnd);
+    std::lock_guard guard(Wm().lock);
+    state->originAt = at;
+    state->origin = origin;
     return origin;
 }
 
@@ -180,7 +206,9 @@ gdi::Region ClientArea(HWND hwnd) {
 
 } // namespace
 
-gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
+namespace {
+
+gdi::Region FindVisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
     if (!IsVisible(hwnd) || IsLockedOut(hwnd))
         return {};
     gdi::Region visible = wholeWindow ? WindowArea(hwnd) : ClientArea(hwnd);
@@ -204,6 +232,26 @@ gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
             if (StyleOf(child) & WS_VISIBLE)
                 visible = visible.Subtract(WindowArea(child));
     }
+    return visible;
+}
+
+} // namespace
+
+gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
+    auto state = Get(hwnd);
+    if (!state)
+        return {};
+    const DerivedAt at = CurrentDerivation();
+    auto& slot = state->visible[(wholeWindow ? 2 : 0) | (clipChildren ? 1 : 0)];
+    {
+        std::lock_guard guard(Wm().lock);
+        if (slot.at == at)
+            return slot.region;
+    }
+    gdi::Region visible = FindVisibleRegion(hwnd, wholeWindow, clipChildren);
+    std::lock_guard guard(Wm().lock);
+    slot.at = at;
+    slot.region = visible;
     return visible;
 }
 

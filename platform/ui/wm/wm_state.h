@@ -12,6 +12,8 @@
 #include "platform/ui/wm/winuser.h"
 #include "platform/window/window_backend.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,15 @@
 #include <vector>
 
 namespace zk3x::ui::detail {
+
+// What a window's place and visible region were found from: the core's count
+// of style, parent and z-order changes and the window system's count of
+// rectangle, region and lock changes. Zero matches nothing.
+struct DerivedAt {
+    std::uint64_t layout = 0;
+    std::uint64_t geometry = 0;
+    bool operator==(const DerivedAt&) const = default;
+};
 
 struct WmWindow final : zk3x::window::WindowExtension {
     HWND hwnd = nullptr;
@@ -41,6 +52,16 @@ struct WmWindow final : zk3x::window::WindowExtension {
 
     HFONT font = nullptr;
     HDC ownDC = nullptr; // CS_OWNDC
+
+    // What WindowOriginInRoot and VisibleRegion found last (each paint and
+    // window context asks for them), while nothing they derive from changed.
+    DerivedAt originAt;
+    POINT origin{};
+    struct Visible {
+        DerivedAt at;
+        gdi::Region region;
+    };
+    Visible visible[4]; // by whole window (2) and clip children (1)
 
     // Top-level windows only.
     std::shared_ptr<gdi::Surface> picture; // the whole window, non-client area included
@@ -101,9 +122,21 @@ struct WmState {
     bool snapshotFromEnvironment = false;
 
     std::shared_ptr<gdi::Surface> screenSurface; // behind GetDC(null)
+
+    // Counts changes of window rectangles, client rectangles, window regions
+    // and the locked window (see DerivedAt).
+    std::atomic<std::uint64_t> geometry{1};
 };
 
 WmState& Wm();
+
+// Records, once made, a change of a window's rectangle, client rectangle or
+// region, or of the locked window.
+inline void GeometryChanged() {
+    Wm().geometry.fetch_add(1, std::memory_order_release);
+}
+// The counts now, read before deriving anything from what they count.
+DerivedAt CurrentDerivation();
 
 std::shared_ptr<WmWindow> Get(HWND hwnd);
 DWORD StyleOf(HWND hwnd);
