@@ -239,17 +239,23 @@ LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, W
     return proc(hwnd, message, wParam, lParam);
 }
 
-LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
-                   LPARAM lParam, bool callerUnicode) {
+LRESULT CallWindow(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool callerUnicode) {
     WNDPROC proc;
     bool unicode;
     {
         std::lock_guard guard(State().lock);
-        proc = window->proc;
-        unicode = window->unicode;
+        proc = window.proc;
+        unicode = window.unicode;
     }
-    return CallProcedure(proc, unicode, ToHwnd(window->handle), message, wParam, lParam,
+    // Nothing of the window is touched once its procedure runs: it may be
+    // destroyed there.
+    return CallProcedure(proc, unicode, ToHwnd(window.handle), message, wParam, lParam,
                          callerUnicode);
+}
+
+LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
+                   LPARAM lParam, bool callerUnicode) {
+    return CallWindow(*window, message, wParam, lParam, callerUnicode);
 }
 
 void Publish(const Window& window) {
@@ -1190,7 +1196,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-    if (auto window = LocalWindow(hwnd)) {
+    std::shared_ptr<Window> holder;
+    if (Window* window = FindWindowFast(HandleValue(hwnd), holder)) {
         if (processId != nullptr)
             *processId = static_cast<DWORD>(::getpid());
         return window->threadId;

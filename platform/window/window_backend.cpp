@@ -168,15 +168,17 @@ bool SetStyleQuietly(HWND hwnd, int index, DWORD value) {
     return true;
 }
 
+// A window's class and the class's fields are set once, at creation and
+// registration: no lock is needed to read them.
 UINT ClassStyleOf(HWND hwnd) {
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
+    std::shared_ptr<Window> holder;
+    Window* window = FindWindowFast(HandleValue(hwnd), holder);
     return window ? window->windowClass->style : 0;
 }
 
 HBRUSH ClassBackgroundOf(HWND hwnd) {
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
+    std::shared_ptr<Window> holder;
+    Window* window = FindWindowFast(HandleValue(hwnd), holder);
     return window ? window->windowClass->background : nullptr;
 }
 

@@ -125,10 +125,10 @@ inline HWND ToHwnd(std::uint32_t handle) {
 // A window of this process that is alive or being destroyed.
 std::shared_ptr<Window> LocalWindow(HWND hwnd);
 // LocalWindow for the hot paths: a window of the calling thread comes from a
-// small per-thread cache without the lock; any other is looked up and kept
-// in `holder`. The pointer is good until the thread's next call (or while
-// `holder` keeps it). Only SharedFields and what is set at creation may be
-// read without the lock.
+// small per-thread cache without the lock (`holder` stays empty then); any
+// other is looked up and kept in `holder`. The pointer is good until the thread's next call (or
+// while `holder` keeps it). Only SharedFields and what is set at creation may be read without the
+// lock.
 Window* FindWindowFast(std::uint32_t handle, std::shared_ptr<Window>& holder);
 // Records a change of what `layout` stands for, once the change is made.
 inline void LayoutChanged() {
@@ -141,6 +141,7 @@ std::shared_ptr<Window> LocalWindowLocked(std::uint32_t handle); // State().lock
 LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, WPARAM wParam,
                       LPARAM lParam, bool callerUnicode);
 // Calls the window's current procedure (on its own thread).
+LRESULT CallWindow(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool callerUnicode);
 LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
                    LPARAM lParam, bool callerUnicode);
 

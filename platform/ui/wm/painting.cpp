@@ -51,9 +51,21 @@ struct WindowDC {
     RECT bounds{}; // picture coordinates of what it may draw
     bool own = false;
 };
-std::map<HDC, WindowDC>& WindowDCs() {
-    static auto& dcs = *new std::map<HDC, WindowDC>;
+// Few are out at a time: a short list, searched from the newest, costs no
+// allocation per context.
+using WindowDCList = std::vector<std::pair<HDC, WindowDC>>;
+WindowDCList& WindowDCs() {
+    static auto& dcs = *new WindowDCList;
     return dcs;
+}
+WindowDCList::iterator FindWindowDC(HDC hdc) {
+    auto& dcs = WindowDCs();
+    for (auto it = dcs.end(); it != dcs.begin();) {
+        --it;
+        if (it->first == hdc)
+            return it;
+    }
+    return dcs.end();
 }
 
 void WakeThreadOf(HWND hwnd) {
@@ -66,17 +78,18 @@ void WakeThreadOf(HWND hwnd) {
 
 // A context onto the window's picture with device (0, 0) at the client (or
 // window) origin, clipped to `visible` (picture coordinates).
-HDC MakeWindowDC(HWND hwnd, bool wholeWindow, gdi::Region visible) {
-    const HWND root = RootOf(hwnd);
-    auto rootState = Get(root);
-    auto state = Get(hwnd);
-    if (!rootState || !state)
+HDC MakeWindowDC(HWND hwnd, WmWindow& state, const Placement& place, bool wholeWindow,
+                 gdi::Region visible) {
+    const HWND root = place.root;
+    std::shared_ptr<WmWindow> rootHolder;
+    if (root != hwnd && !(rootHolder = Get(root)))
         return nullptr;
-    const POINT origin = wholeWindow ? WindowOriginInRoot(hwnd) : ClientOriginInRoot(hwnd);
+    WmWindow& rootState = rootHolder ? *rootHolder : state;
+    const POINT origin = wholeWindow ? place.windowOrigin : place.clientOrigin;
     std::shared_ptr<gdi::Surface> picture;
     {
         std::lock_guard guard(Wm().lock);
-        picture = rootState->picture;
+        picture = rootState.picture;
     }
     if (!picture)
         return nullptr;
@@ -86,18 +99,22 @@ HDC MakeWindowDC(HWND hwnd, bool wholeWindow, gdi::Region visible) {
     bool own = false;
     if (zk3x::window::ClassStyleOf(hwnd) & CS_OWNDC) {
         std::lock_guard guard(Wm().lock);
-        if (state->ownDC == nullptr)
-            state->ownDC = gdi::CreateSurfaceDC(picture, origin, visible);
+        if (state.ownDC == nullptr)
+            state.ownDC = gdi::CreateSurfaceDC(picture, origin, visible);
         else
-            gdi::SetSurfaceDCTarget(state->ownDC, picture, origin, visible);
-        hdc = state->ownDC;
+            gdi::SetSurfaceDCTarget(state.ownDC, picture, origin, visible);
+        hdc = state.ownDC;
         own = true;
     } else {
         hdc = gdi::CreateSurfaceDC(picture, origin, visible);
     }
     if (hdc != nullptr) {
         std::lock_guard guard(Wm().lock);
-        WindowDCs()[hdc] = WindowDC{hwnd, root, bounds, own};
+        const WindowDC entry{hwnd, root, bounds, own};
+        if (auto it = FindWindowDC(hdc); it != WindowDCs().end())
+            it->second = entry; // a window's own context, handed out again
+        else
+            WindowDCs().emplace_back(hdc, entry);
     }
     return hdc;
 }
@@ -106,7 +123,7 @@ bool Release(HDC hdc) {
     WindowDC entry;
     {
         std::lock_guard guard(Wm().lock);
-        auto it = WindowDCs().find(hdc);
+        auto it = FindWindowDC(hdc);
         if (it == WindowDCs().end())
             return false;
         entry = it->second;
@@ -393,13 +410,13 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         state->internalPaint = false;
         state->painted = true;
     }
-    update = update.Intersect(ClientRectOf(hwnd));
-    const POINT origin = ClientOriginInRoot(hwnd);
+    const Placement place = PlacementOf(hwnd, *state);
+    update = update.Intersect(place.clientRect);
     gdi::Region inPicture = update;
-    inPicture.Offset(origin.x, origin.y);
+    inPicture.Offset(place.clientOrigin.x, place.clientOrigin.y);
     gdi::Region visible =
         VisibleRegion(hwnd, false, (StyleOf(hwnd) & WS_CLIPCHILDREN) != 0).Intersect(inPicture);
-    HDC hdc = MakeWindowDC(hwnd, false, visible);
+    HDC hdc = MakeWindowDC(hwnd, *state, place, false, visible);
     std::memset(paint, 0, sizeof *paint);
     paint->hdc = hdc;
     paint->rcPaint = update.Empty() ? RECT{} : update.Bounds();
@@ -436,7 +453,8 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         return gdi::CreateSurfaceDC(screen, POINT{0, 0},
                                     gdi::Region(RECT{0, 0, screen->Width(), screen->Height()}));
     }
-    if (!Get(hwnd)) {
+    auto state = Get(hwnd);
+    if (!state) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -454,7 +472,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         }
         visible = (flags & DCX_INTERSECTRGN) ? visible.Intersect(area) : visible.Subtract(area);
     }
-    return MakeWindowDC(hwnd, whole, std::move(visible));
+    return MakeWindowDC(hwnd, *state, PlacementOf(hwnd, *state), whole, std::move(visible));
 }
 
 HDC GetDC(HWND hwnd) {
@@ -476,7 +494,7 @@ int ReleaseDC(HWND, HDC hdc) {
 
 HWND WindowFromDC(HDC hdc) {
     std::lock_guard guard(Wm().lock);
-    auto it = WindowDCs().find(hdc);
+    auto it = FindWindowDC(hdc);
     return it == WindowDCs().end() ? nullptr : it->second.hwnd;
 }
 

@@ -41,11 +41,23 @@ bool IsChildWindow(HWND hwnd) {
     return ParentOf(hwnd) != nullptr;
 }
 
-HWND RootOf(HWND hwnd) {
+namespace {
+HWND FindRoot(HWND hwnd) {
     HWND up = hwnd;
     while (HWND parent = ParentOf(up))
         up = parent;
     return up;
+}
+struct Place {
+    POINT origin;
+    HWND root;
+};
+Place PlaceOf(HWND hwnd, WmWindow& state);
+} // namespace
+
+HWND RootOf(HWND hwnd) {
+    auto state = Get(hwnd);
+    return state ? PlaceOf(hwnd, *state).root : FindRoot(hwnd);
 }
 
 bool IsVisible(HWND hwnd) {
@@ -97,31 +109,45 @@ POINT FindWindowOriginInRoot(HWND hwnd) {
 
 } // namespace
 
-POINT WindowOriginInRoot(HWND hwnd) {
-    auto state = Get(hwnd);
-    if (!state)
-        return POINT{0, 0};
+namespace {
+// Where the window lies in its top-level window, and which that is: kept
+// while nothing they derive from changes.
+Place PlaceOf(HWND hwnd, WmWindow& state) {
     const DerivedAt at = CurrentDerivation();
     {
         std::lock_guard guard(Wm().lock);
-        if (state->originAt == at)
-            return state->origin;
+        if (state.originAt == at)
+            return Place{state.origin, state.root};
     }
-    const POINT origin = FindWindowOriginInRoot(hwnd);
+    const Place place{FindWindowOriginInRoot(hwnd), FindRoot(hwnd)};
     std::lock_guard guard(Wm().lock);
-    state->originAt = at;
-    state->origin = origin;
-    return origin;
+    state.originAt = at;
+    state.origin = place.origin;
+    state.root = place.root;
+    return place;
+}
+} // namespace
+
+POINT WindowOriginInRoot(HWND hwnd) {
+    auto state = Get(hwnd);
+    return state ? PlaceOf(hwnd, *state).origin : POINT{0, 0};
+}
+
+Placement PlacementOf(HWND hwnd, WmWindow& state) {
+    const Place place = PlaceOf(hwnd, state);
+    Placement out;
+    out.root = place.root;
+    out.windowOrigin = place.origin;
+    std::lock_guard guard(Wm().lock);
+    out.clientOrigin = POINT{place.origin.x + state.client.left, place.origin.y + state.client.top};
+    out.clientRect = RECT{0, 0, std::max<LONG>(0, state.client.right - state.client.left),
+                          std::max<LONG>(0, state.client.bottom - state.client.top)};
+    return out;
 }
 
 POINT ClientOriginInRoot(HWND hwnd) {
-    POINT origin = WindowOriginInRoot(hwnd);
-    if (auto state = Get(hwnd)) {
-        std::lock_guard guard(Wm().lock);
-        origin.x += state->client.left;
-        origin.y += state->client.top;
-    }
-    return origin;
+    auto state = Get(hwnd);
+    return state ? PlacementOf(hwnd, *state).clientOrigin : POINT{0, 0};
 }
 
 POINT ClientOriginOnScreen(HWND hwnd) {

@@ -56,7 +56,8 @@ struct WmWindow final : zk3x::window::WindowExtension {
     // What WindowOriginInRoot and VisibleRegion found last (each paint and
     // window context asks for them), while nothing they derive from changed.
     DerivedAt originAt;
-    POINT origin{};
+    POINT origin{};      // WindowOriginInRoot
+    HWND root = nullptr; // RootOf
     struct Visible {
         DerivedAt at;
         gdi::Region region;
@@ -152,6 +153,14 @@ bool IsLockedOut(HWND hwnd);   // it or an ancestor is locked by LockWindowUpdat
 POINT WindowOriginInRoot(HWND hwnd);
 POINT ClientOriginInRoot(HWND hwnd);
 POINT ClientOriginOnScreen(HWND hwnd);
+// All of a window's place at once, for the contexts of a paint.
+struct Placement {
+    HWND root = nullptr;
+    POINT windowOrigin{}; // in the root's picture
+    POINT clientOrigin{};
+    RECT clientRect{}; // (0, 0, width, height)
+};
+Placement PlacementOf(HWND hwnd, WmWindow& state);
 RECT WindowRectOnScreen(HWND hwnd);
 RECT ClientRectOf(HWND hwnd); // (0, 0, width, height)
 
