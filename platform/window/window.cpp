@@ -427,8 +427,10 @@ ATOM Register(const ClassSpec& spec, bool unicode) {
     c->menuName = spec.menu.name;
     c->menuId = spec.menu.atom;
     state.classes.push_back(c);
-    if (spec.proc != nullptr)
+    if (spec.proc != nullptr) {
         state.procedureIsUnicode[spec.proc] = unicode;
+        state.procedures.fetch_add(1, std::memory_order_release);
+    }
     return c->atom;
 }
 
@@ -831,8 +833,10 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         previous = reinterpret_cast<LONG_PTR>(window->proc);
         window->proc = reinterpret_cast<WNDPROC>(value);
         window->unicode = unicode;
-        if (window->proc != nullptr)
+        if (window->proc != nullptr) {
             state.procedureIsUnicode[window->proc] = unicode;
+            state.procedures.fetch_add(1, std::memory_order_release);
+        }
         return previous;
     case GWLP_HINSTANCE:
         previous = reinterpret_cast<LONG_PTR>(window->instance);
@@ -1085,14 +1089,45 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
+// What the calling thread found lately, while the map stays the same: every
+// message a subclassed control passes on goes through here.
+struct ProcedureCache {
+    static constexpr std::size_t kSlots = 16;
+    struct Slot {
+        WNDPROC proc = nullptr;
+        bool known = false;
+        bool unicode = false;
+    };
+    std::uint64_t generation = 0;
+    Slot slots[kSlots];
+};
+thread_local ProcedureCache t_procedures;
+
 bool ProcedureIsUnicode(WNDPROC proc, bool fallback) {
     if (proc == DefWindowProcA)
         return false;
     if (proc == DefWindowProcW)
         return true;
-    std::lock_guard guard(State().lock);
-    auto it = State().procedureIsUnicode.find(proc);
-    return it == State().procedureIsUnicode.end() ? fallback : it->second;
+    auto& state = State();
+    auto& cache = t_procedures;
+    const std::uint64_t generation = state.procedures.load(std::memory_order_acquire);
+    if (cache.generation != generation) {
+        for (auto& slot : cache.slots)
+            slot = {};
+        cache.generation = generation;
+    }
+    auto& slot =
+        cache.slots[(reinterpret_cast<std::uintptr_t>(proc) >> 4) % ProcedureCache::kSlots];
+    if (slot.proc != proc) {
+        std::lock_guard guard(state.lock);
+        auto it = state.procedureIsUnicode.find(proc);
+        const ProcedureCache::Slot found{proc, it != state.procedureIsUnicode.end(),
+                                         it != state.procedureIsUnicode.end() && it->second};
+        if (state.procedures.load(std::memory_order_relaxed) != generation)
+            return found.known ? found.unicode : fallback;
+        slot = found;
+    }
+    return slot.known ? slot.unicode : fallback;
 }
 } // namespace
 

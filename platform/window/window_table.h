@@ -100,6 +100,7 @@ struct ProcessState {
     ATOM nextAtom = 0xC000;
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
     std::unordered_map<WNDPROC, bool> procedureIsUnicode;
+    std::atomic<std::uint64_t> procedures{1}; // bumped by every change of that map
     std::shared_ptr<WindowBackend> backend;
     // Top-level windows (also owned pop-ups) in z-order, the top one first.
     std::vector<std::uint32_t> topLevels;

@@ -61,11 +61,23 @@ HWND RootOf(HWND hwnd) {
 }
 
 bool IsVisible(HWND hwnd) {
-    for (HWND w = hwnd; w != nullptr; w = ParentOf(w)) {
-        if (!(StyleOf(w) & WS_VISIBLE))
-            return false;
+    auto state = Get(hwnd);
+    if (!state)
+        return false;
+    // Styles and parents are all it depends on: kept with the layout count.
+    const DerivedAt at = CurrentDerivation();
+    {
+        std::lock_guard guard(Wm().lock);
+        if (state->shownAt == at)
+            return state->shown;
     }
-    return hwnd != nullptr && Get(hwnd) != nullptr;
+    bool shown = true;
+    for (HWND w = hwnd; w != nullptr && shown; w = ParentOf(w))
+        shown = (StyleOf(w) & WS_VISIBLE) != 0;
+    std::lock_guard guard(Wm().lock);
+    state->shownAt = at;
+    state->shown = shown;
+    return shown;
 }
 
 bool IsLockedOut(HWND hwnd) {

@@ -63,6 +63,8 @@ struct WmWindow final : zk3x::window::WindowExtension {
         gdi::Region region;
     };
     Visible visible[4]; // by whole window (2) and clip children (1)
+    DerivedAt shownAt;
+    bool shown = false; // IsVisible
 
     // Top-level windows only.
     std::shared_ptr<gdi::Surface> picture; // the whole window, non-client area included
