@@ -143,9 +143,9 @@ gdi::Region FullClient(HWND hwnd) {
 
 void InvalidateTree(HWND hwnd, const gdi::Region& region, UINT flags) {
     auto state = Get(hwnd);
-    if (!state || !IsVisible(hwnd))
+    if (!state || !IsVisible(hwnd, *state))
         return;
-    const gdi::Region part = region.Intersect(ClientRectOf(hwnd));
+    const gdi::Region part = region.Intersect(ClientRectOf(*state));
     bool wake = false;
     {
         std::lock_guard guard(Wm().lock);
@@ -256,9 +256,15 @@ void ResizePicture(HWND hwnd) {
 }
 
 void SendPaintNow(HWND hwnd, bool children) {
-    if (!IsVisible(hwnd) || IsLockedOut(hwnd))
-        return;
-    if (NeedsPaint(hwnd))
+    bool needsPaint;
+    {
+        auto state = Get(hwnd);
+        if (!state || !IsVisible(hwnd, *state) || IsLockedOut(hwnd))
+            return;
+        std::lock_guard guard(Wm().lock);
+        needsPaint = !state->update.Empty() || state->internalPaint || state->frame;
+    }
+    if (needsPaint)
         SendMessageW(hwnd, WM_PAINT, 0, 0);
     if (!children)
         return;
@@ -414,8 +420,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     update = update.Intersect(place.clientRect);
     gdi::Region inPicture = update;
     inPicture.Offset(place.clientOrigin.x, place.clientOrigin.y);
-    gdi::Region visible =
-        VisibleRegion(hwnd, false, (StyleOf(hwnd) & WS_CLIPCHILDREN) != 0).Intersect(inPicture);
+    gdi::Region visible = VisibleRegion(hwnd, *state, false, (StyleOf(hwnd) & WS_CLIPCHILDREN) != 0)
+                              .Intersect(inPicture);
     HDC hdc = MakeWindowDC(hwnd, *state, place, false, visible);
     std::memset(paint, 0, sizeof *paint);
     paint->hdc = hdc;
@@ -460,7 +466,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     }
     const bool whole = (flags & DCX_WINDOW) != 0;
     const bool clipChildren = (flags & DCX_CLIPCHILDREN) || (StyleOf(hwnd) & WS_CLIPCHILDREN);
-    gdi::Region visible = VisibleRegion(hwnd, whole, clipChildren);
+    gdi::Region visible = VisibleRegion(hwnd, *state, whole, clipChildren);
     if (clip != nullptr && clip != reinterpret_cast<HRGN>(1) &&
         (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
         // The region is in screen coordinates, as WM_NCPAINT hands it out.

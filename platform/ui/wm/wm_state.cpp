@@ -62,8 +62,11 @@ HWND RootOf(HWND hwnd) {
 
 bool IsVisible(HWND hwnd) {
     auto state = Get(hwnd);
-    if (!state)
-        return false;
+    return state && IsVisible(hwnd, *state);
+}
+
+bool IsVisible(HWND hwnd, WmWindow& window) {
+    WmWindow* state = &window;
     // Styles and parents are all it depends on: kept with the layout count.
     const DerivedAt at = CurrentDerivation();
     {
@@ -190,8 +193,11 @@ RECT WindowRectOnScreen(HWND hwnd) {
 
 RECT ClientRectOf(HWND hwnd) {
     auto state = Get(hwnd);
-    if (!state)
-        return RECT{};
+    return state ? ClientRectOf(*state) : RECT{};
+}
+
+RECT ClientRectOf(WmWindow& window) {
+    WmWindow* state = &window;
     std::lock_guard guard(Wm().lock);
     return RECT{0, 0, std::max<LONG>(0, state->client.right - state->client.left),
                 std::max<LONG>(0, state->client.bottom - state->client.top)};
@@ -277,8 +283,11 @@ gdi::Region FindVisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
 
 gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
     auto state = Get(hwnd);
-    if (!state)
-        return {};
+    return state ? VisibleRegion(hwnd, *state, wholeWindow, clipChildren) : gdi::Region();
+}
+
+gdi::Region VisibleRegion(HWND hwnd, WmWindow& window, bool wholeWindow, bool clipChildren) {
+    WmWindow* state = &window;
     const DerivedAt at = CurrentDerivation();
     auto& slot = state->visible[(wholeWindow ? 2 : 0) | (clipChildren ? 1 : 0)];
     {

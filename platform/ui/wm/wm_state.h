@@ -148,7 +148,8 @@ bool IsChildWindow(HWND hwnd); // WS_CHILD with a parent
 HWND ParentOf(HWND hwnd);      // the parent of a child window, else null
 HWND RootOf(HWND hwnd);        // the top-level window of a child, or itself
 bool IsVisible(HWND hwnd);     // WS_VISIBLE on it and every ancestor
-bool IsLockedOut(HWND hwnd);   // it or an ancestor is locked by LockWindowUpdate
+bool IsVisible(HWND hwnd, WmWindow& state);
+bool IsLockedOut(HWND hwnd); // it or an ancestor is locked by LockWindowUpdate
 
 // Where a window's top-left corner and its client area lie in its
 // top-level window's picture, and in screen coordinates.
@@ -165,12 +166,15 @@ struct Placement {
 Placement PlacementOf(HWND hwnd, WmWindow& state);
 RECT WindowRectOnScreen(HWND hwnd);
 RECT ClientRectOf(HWND hwnd); // (0, 0, width, height)
+RECT ClientRectOf(WmWindow& state);
 
 // The part of the picture that a window's contexts may draw (picture
 // coordinates): its client area (or whole window), within every ancestor's
 // client area and region, without the siblings above it that clip (with
 // WS_CLIPSIBLINGS) and, with `clipChildren`, without its visible children.
 gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren);
+// The same for a window whose state the caller holds.
+gdi::Region VisibleRegion(HWND hwnd, WmWindow& state, bool wholeWindow, bool clipChildren);
 
 // The display, opened on first use by the calling thread.
 DisplayBackend* Display();
