@@ -1,5 +1,6 @@
 #include "platform/window/window_backend.h"
 
+#include "platform/window/thread_cache.h"
 #include "platform/window/thread_queue.h"
 #include "platform/window/window_table.h"
 
@@ -62,7 +63,23 @@ struct ExtensionCache {
     std::uint64_t generation = 0;
     Slot slots[kSlots];
 };
-thread_local ExtensionCache t_extensions;
+using Extensions = ThreadCache<ExtensionCache>;
+
+} // namespace
+
+namespace {
+
+// The extension of that type, from the table (State().lock held).
+std::shared_ptr<WindowExtension> FindExtensionLocked(std::uint32_t handle, std::type_index type) {
+    const auto& windows = State().windows;
+    auto it = windows.find(handle);
+    if (it == windows.end() || it->second->state == Window::State::Gone)
+        return nullptr;
+    for (const auto& [kind, extension] : it->second->extensions)
+        if (kind == type)
+            return extension;
+    return nullptr;
+}
 
 } // namespace
 
@@ -70,32 +87,28 @@ std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index t
     const auto handle = HandleValue(hwnd);
     if (handle == 0)
         return nullptr;
-    auto& cache = t_extensions;
     auto& state = State();
+    auto* cache = Extensions::Get();
+    if (cache == nullptr) { // the thread is ending
+        std::lock_guard guard(state.lock);
+        return FindExtensionLocked(handle, type);
+    }
     const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
-    if (cache.generation != generation) {
-        for (auto& slot : cache.slots)
+    if (cache->generation != generation) {
+        for (auto& slot : cache->slots)
             slot = {};
-        cache.generation = generation;
+        cache->generation = generation;
     }
     const char* name = type.name();
-    auto& slot = cache.slots[(handle * 7u + (reinterpret_cast<std::uintptr_t>(name) >> 4)) %
-                             ExtensionCache::kSlots];
+    auto& slot = cache->slots[(handle * 7u + (reinterpret_cast<std::uintptr_t>(name) >> 4)) %
+                              ExtensionCache::kSlots];
     if (slot.handle == handle && slot.type == name)
         if (auto extension = slot.extension.lock())
             return extension;
     std::shared_ptr<WindowExtension> found;
     {
         std::lock_guard guard(state.lock);
-        const auto& windows = state.windows;
-        auto it = windows.find(handle);
-        if (it == windows.end() || it->second->state == Window::State::Gone)
-            return nullptr;
-        for (const auto& [kind, extension] : it->second->extensions)
-            if (kind == type) {
-                found = extension;
-                break;
-            }
+        found = FindExtensionLocked(handle, type);
         if (!found || state.generation.load(std::memory_order_relaxed) != generation)
             return found;
     }

@@ -4,6 +4,7 @@
 #include "platform/window/window_table.h"
 
 #include "platform/base/thread.h"
+#include "platform/window/thread_cache.h"
 #include "platform/window/thread_queue.h"
 #include "platform/window/top_level_registry.h"
 
@@ -48,13 +49,15 @@ struct OwnWindowCache {
     DWORD thread = 0; // the calling thread's id, asked once (0 again in a forked child)
     Slot slots[kSlots];
 };
-thread_local OwnWindowCache t_ownWindows;
+using OwnWindows = zk3x::window::ThreadCache<OwnWindowCache>;
 
 DWORD CachedThreadId(OwnWindowCache& cache) {
     static const bool registered = [] {
         ::pthread_atfork(nullptr, nullptr, [] {
-            t_ownWindows.thread = 0;
-            t_ownWindows.generation = 0;
+            if (auto* own = OwnWindows::IfMade()) {
+                own->thread = 0;
+                own->generation = 0;
+            }
         });
         return true;
     }();
@@ -69,7 +72,12 @@ DWORD CachedThreadId(OwnWindowCache& cache) {
 Window* FindWindowFast(std::uint32_t handle, std::shared_ptr<Window>& holder) {
     if (handle == 0)
         return nullptr;
-    auto& cache = t_ownWindows;
+    auto* made = OwnWindows::Get();
+    if (made == nullptr) { // the thread is ending
+        holder = LocalWindow(ToHwnd(handle));
+        return holder.get();
+    }
+    auto& cache = *made;
     auto& state = State();
     const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
     if (cache.generation != generation) {

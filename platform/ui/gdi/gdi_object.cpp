@@ -32,7 +32,27 @@ struct LookupCache {
 
     Slot& For(ULONG_PTR value) { return slots[(value >> 2) % kSlots]; }
 };
-thread_local LookupCache t_lookups;
+// Made on the thread's first lookup and freed when the thread ends; null from
+// then on, so that objects freed later in the thread's end (by other
+// thread-local objects or static destructors) go without it.
+thread_local LookupCache* t_lookups = nullptr;
+thread_local bool t_lookupsEnded = false;
+
+LookupCache* Lookups() {
+    if (t_lookups == nullptr && !t_lookupsEnded) {
+        t_lookups = new LookupCache;
+        struct Reaper {
+            ~Reaper() {
+                delete t_lookups;
+                t_lookups = nullptr;
+                t_lookupsEnded = true;
+            }
+        };
+        thread_local Reaper reaper;
+        (void)reaper;
+    }
+    return t_lookups;
+}
 
 } // namespace
 
@@ -51,9 +71,12 @@ std::shared_ptr<GdiObject> LookupGdiObject(HGDIOBJ handle) {
     if (handle == nullptr)
         return nullptr;
     const auto value = reinterpret_cast<ULONG_PTR>(handle);
-    auto& slot = t_lookups.For(value);
-    if (slot.handle == value && !slot.object->removed.IsSet())
-        return slot.object;
+    LookupCache* cache = Lookups();
+    if (cache != nullptr) {
+        auto& slot = cache->For(value);
+        if (slot.handle == value && !slot.object->removed.IsSet())
+            return slot.object;
+    }
     std::shared_ptr<GdiObject> object;
     {
         Table& t = TheTable();
@@ -63,8 +86,8 @@ std::shared_ptr<GdiObject> LookupGdiObject(HGDIOBJ handle) {
             return nullptr;
         object = it->second;
     }
-    slot.handle = value;
-    slot.object = object;
+    if (cache != nullptr)
+        cache->For(value) = {value, object};
     return object;
 }
 
@@ -83,9 +106,11 @@ bool RemoveGdiObject(HGDIOBJ handle) {
     }
     // The thread that frees an object mostly made and used it: it lets go
     // of it here, as before.
-    auto& slot = t_lookups.For(value);
-    if (slot.handle == value)
-        slot = {};
+    if (LookupCache* cache = t_lookups) {
+        auto& slot = cache->For(value);
+        if (slot.handle == value)
+            slot = {};
+    }
     return true;
 }
 

@@ -62,5 +62,32 @@ TEST(HandleTable, LookupsThatShareACacheSlotFindTheirOwnObjects) {
         DeleteObject(brushes[i]);
 }
 
+// What a thread's end runs after its cache went (thread-local objects made
+// before it, static destructors) still finds and frees objects.
+struct FreesAtThreadEnd {
+    HBRUSH brush = nullptr;
+    bool* foundAtEnd = nullptr;
+    ~FreesAtThreadEnd() {
+        if (brush == nullptr)
+            return;
+        *foundAtEnd = LookupGdiObject(brush) != nullptr;
+        DeleteObject(brush);
+    }
+};
+thread_local FreesAtThreadEnd t_freesAtEnd;
+
+TEST(HandleTable, ObjectsAreFoundAndFreedAfterTheThreadsCacheWent) {
+    bool foundAtEnd = false;
+    HBRUSH brush = nullptr;
+    std::thread([&] {
+        t_freesAtEnd.foundAtEnd = &foundAtEnd; // made before the cache: ends after it
+        brush = CreateSolidBrush(RGB(9, 9, 9));
+        ASSERT_NE(LookupGdiObject(brush), nullptr); // now in the thread's cache
+        t_freesAtEnd.brush = brush;
+    }).join();
+    EXPECT_TRUE(foundAtEnd);
+    EXPECT_EQ(LookupGdiObject(brush), nullptr);
+}
+
 } // namespace
 } // namespace zk3x::gdi
