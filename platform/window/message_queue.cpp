@@ -95,7 +95,7 @@ LRESULT DispatchCommon(const MSG* msg, bool unicode) {
     auto window = LocalWindow(msg->hwnd);
     if (!window)
         return Fail(ERROR_INVALID_WINDOW_HANDLE);
-    if (window->threadId != GetCurrentThreadId())
+    if (window->threadId != zk3x::window::CallingThreadId())
         return Fail(ERROR_WINDOW_OF_OTHER_THREAD);
     return CallWindow(window, msg->message, msg->wParam, msg->lParam, unicode);
 }

@@ -7,6 +7,7 @@
 #include "platform/window/thread_cache.h"
 #include "platform/window/thread_queue.h"
 #include "platform/window/top_level_registry.h"
+#include "platform/window/window_backend.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -51,19 +52,11 @@ struct OwnWindowCache {
 };
 using OwnWindows = zk3x::window::ThreadCache<OwnWindowCache>;
 
+thread_local DWORD t_threadId = 0; // asked once; 0 again in a forked child
+
 DWORD CachedThreadId(OwnWindowCache& cache) {
-    static const bool registered = [] {
-        ::pthread_atfork(nullptr, nullptr, [] {
-            if (auto* own = OwnWindows::IfMade()) {
-                own->thread = 0;
-                own->generation = 0;
-            }
-        });
-        return true;
-    }();
-    (void)registered;
     if (cache.thread == 0)
-        cache.thread = GetCurrentThreadId();
+        cache.thread = zk3x::window::CallingThreadId();
     return cache.thread;
 }
 
@@ -184,3 +177,21 @@ void ForgetWindowsOfThread(DWORD threadId) {
 }
 
 } // namespace zk3x::window::detail
+
+DWORD zk3x::window::CallingThreadId() {
+    using namespace zk3x::window::detail;
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, [] {
+            t_threadId = 0;
+            if (auto* own = OwnWindows::IfMade()) {
+                own->thread = 0;
+                own->generation = 0;
+            }
+        });
+        return true;
+    }();
+    (void)registered;
+    if (t_threadId == 0)
+        t_threadId = GetCurrentThreadId();
+    return t_threadId;
+}

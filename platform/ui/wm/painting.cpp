@@ -70,7 +70,7 @@ WindowDCList::iterator FindWindowDC(HDC hdc) {
 
 void WakeThreadOf(HWND hwnd) {
     const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
-    if (thread == 0 || thread == GetCurrentThreadId())
+    if (thread == 0 || thread == zk3x::window::CallingThreadId())
         return;
     if (auto* loop = zk3x::window::EventLoop::ForThread(thread))
         loop->Wake();
@@ -224,7 +224,7 @@ bool FindPaint(HWND hwnd, const zk3x::window::MessageFilter& filter, HWND* out) 
 } // namespace
 
 bool NextWindowToPaint(const zk3x::window::MessageFilter& filter, HWND* hwnd) {
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = zk3x::window::CallingThreadId();
     for (HWND top : ChildWindows(nullptr)) {
         if (GetWindowThreadProcessId(top, nullptr) != self)
             continue;

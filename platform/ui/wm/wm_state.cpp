@@ -309,7 +309,7 @@ DisplayBackend* DisplayIfOpen() {
 
 bool OnDisplayThread() {
     std::lock_guard guard(Wm().lock);
-    return Wm().display && Wm().displayThread == GetCurrentThreadId();
+    return Wm().display && Wm().displayThread == zk3x::window::CallingThreadId();
 }
 
 DisplayBackend* Display() {
@@ -410,7 +410,7 @@ void PresentDirty() {
     DisplayBackend* display = DisplayIfOpen();
     if (display == nullptr)
         return;
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = zk3x::window::CallingThreadId();
     for (HWND top : ChildWindows(nullptr)) {
         if (GetWindowThreadProcessId(top, nullptr) != self)
             continue;
