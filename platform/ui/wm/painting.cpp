@@ -142,10 +142,15 @@ gdi::Region FullClient(HWND hwnd) {
 } // namespace
 
 void InvalidateTree(HWND hwnd, const gdi::Region& region, UINT flags) {
-    auto state = Get(hwnd);
-    if (!state || !IsVisible(hwnd, *state))
+    if (auto state = Get(hwnd))
+        InvalidateTree(hwnd, *state, region, flags);
+}
+
+void InvalidateTree(HWND hwnd, WmWindow& window, const gdi::Region& region, UINT flags) {
+    WmWindow* state = &window;
+    if (!IsVisible(hwnd, window))
         return;
-    const gdi::Region part = region.Intersect(ClientRectOf(*state));
+    const gdi::Region part = region.Intersect(ClientRectOf(window));
     bool wake = false;
     {
         std::lock_guard guard(Wm().lock);
@@ -311,6 +316,16 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    const UINT flags = RDW_INVALIDATE | (erase ? RDW_ERASE : 0);
+    if (hwnd != nullptr) { // the common case, with one lookup of the window
+        auto state = Get(hwnd);
+        if (!state)
+            return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+        InvalidateTree(hwnd, *state,
+                       rect != nullptr ? gdi::Region(*rect) : gdi::Region(ClientRectOf(*state)),
+                       flags);
+        return TRUE;
+    }
     return ForWindowOrAll(hwnd, [&](HWND w) {
         InvalidateTree(w, RegionOrClient(w, rect), RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
     });

@@ -192,6 +192,7 @@ void PresentDirty();
 
 // Painting.
 void InvalidateTree(HWND hwnd, const gdi::Region& client, UINT flags);
+void InvalidateTree(HWND hwnd, WmWindow& state, const gdi::Region& client, UINT flags);
 bool NeedsPaint(HWND hwnd);
 bool NextWindowToPaint(const zk3x::window::MessageFilter& filter, HWND* hwnd);
 void ResizePicture(HWND hwnd);
