@@ -95,7 +95,7 @@ LRESULT DispatchCommon(const MSG* msg, bool unicode) {
     auto window = LocalWindow(msg->hwnd);
     if (!window)
         return Fail(ERROR_INVALID_WINDOW_HANDLE);
-    if (window->threadId != GetCurrentThreadId())
+    if (window->threadId != zk3x::window::CallingThreadId())
         return Fail(ERROR_WINDOW_OF_OTHER_THREAD);
     return CallWindow(window, msg->message, msg->wParam, msg->lParam, unicode);
 }
@@ -163,7 +163,14 @@ BOOL PostCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 bool SendCommon(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                 std::optional<TimePoint> deadline, bool unicode, LRESULT* result) {
     *result = 0;
-    if (auto window = LocalWindow(hwnd)) {
+    std::shared_ptr<Window> window;
+    if (Window* own = FindWindowFast(HandleValue(hwnd), window); own != nullptr && !window) {
+        // The calling thread's own window, from its cache: the common
+        // self-sent message goes straight to the procedure.
+        *result = CallWindow(*own, message, wParam, lParam, unicode);
+        return true;
+    }
+    if (window) {
         auto self = CurrentQueue();
         if (window->queue == self) {
             *result = CallWindow(window, message, wParam, lParam, unicode);

@@ -18,27 +18,6 @@
 
 namespace zk3x::window::detail {
 
-ProcessState& State() {
-    static ProcessState& state = *new ProcessState; // outlives every thread's exit
-    return state;
-}
-
-std::shared_ptr<Window> LocalWindowLocked(std::uint32_t handle) {
-    auto& windows = State().windows;
-    auto it = windows.find(handle);
-    if (it == windows.end() || it->second->state == Window::State::Gone)
-        return nullptr;
-    return it->second;
-}
-
-std::shared_ptr<Window> LocalWindow(HWND hwnd) {
-    const auto handle = HandleValue(hwnd);
-    if (handle == 0)
-        return nullptr;
-    std::lock_guard guard(State().lock);
-    return LocalWindowLocked(handle);
-}
-
 std::wstring ToWide(LPCSTR text) {
     return text == nullptr ? std::wstring() : zk3x::base::FromUtf8(text);
 }
@@ -172,90 +151,23 @@ LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, W
     return proc(hwnd, message, wParam, lParam);
 }
 
-LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
-                   LPARAM lParam, bool callerUnicode) {
+LRESULT CallWindow(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool callerUnicode) {
     WNDPROC proc;
     bool unicode;
     {
         std::lock_guard guard(State().lock);
-        proc = window->proc;
-        unicode = window->unicode;
+        proc = window.proc;
+        unicode = window.unicode;
     }
-    return CallProcedure(proc, unicode, ToHwnd(window->handle), message, wParam, lParam,
+    // Nothing of the window is touched once its procedure runs: it may be
+    // destroyed there.
+    return CallProcedure(proc, unicode, ToHwnd(window.handle), message, wParam, lParam,
                          callerUnicode);
 }
 
-void Publish(const Window& window) {
-    TopLevelRecord record;
-    {
-        std::lock_guard guard(State().lock);
-        if (!window.published || window.state != Window::State::Alive)
-            return;
-        record.hwnd = window.handle;
-        record.process = SelfIdentity();
-        record.threadId = window.threadId;
-        record.className = window.windowClass->name;
-        record.title = window.text;
-    }
-    PublishTopLevel(record);
-}
-
-void UnlinkZOrderLocked(Window& window) {
-    auto& state = State();
-    std::erase(state.topLevels, window.handle);
-    if (window.parent != 0) {
-        auto it = state.windows.find(window.parent);
-        if (it != state.windows.end())
-            std::erase(it->second->children, window.handle);
-    }
-}
-
-void LinkZOrderLocked(Window& window, bool onTop) {
-    auto& state = State();
-    if (window.messageOnly)
-        return;
-    std::vector<std::uint32_t>* list = &state.topLevels;
-    if (window.parent != 0) {
-        auto it = state.windows.find(window.parent);
-        if (it == state.windows.end())
-            return;
-        list = &it->second->children;
-    }
-    if (onTop)
-        list->insert(list->begin(), window.handle);
-    else
-        list->push_back(window.handle);
-}
-
-void ForgetWindowsOfThread(DWORD threadId) {
-    std::vector<std::shared_ptr<Window>> gone;
-    {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        for (auto it = state.windows.begin(); it != state.windows.end();) {
-            if (it->second->threadId == threadId) {
-                UnlinkZOrderLocked(*it->second);
-                it->second->state = Window::State::Gone;
-                it->second->windowClass->windows--;
-                gone.push_back(it->second);
-                it = state.windows.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& window : gone) {
-        ExtensionList extensions;
-        bool published;
-        {
-            std::lock_guard guard(State().lock);
-            extensions.swap(window->extensions);
-            published = window->published;
-            window->published = false;
-        }
-        if (published)
-            WithdrawTopLevel(window->handle);
-    }
+LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
+                   LPARAM lParam, bool callerUnicode) {
+    return CallWindow(*window, message, wParam, lParam, callerUnicode);
 }
 
 } // namespace zk3x::window::detail
@@ -351,8 +263,10 @@ ATOM Register(const ClassSpec& spec, bool unicode) {
     c->menuName = spec.menu.name;
     c->menuId = spec.menu.atom;
     state.classes.push_back(c);
-    if (spec.proc != nullptr)
+    if (spec.proc != nullptr) {
         state.procedureIsUnicode[spec.proc] = unicode;
+        state.procedures.fetch_add(1, std::memory_order_release);
+    }
     return c->atom;
 }
 
@@ -496,6 +410,7 @@ HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* cl
             window->state = Window::State::Gone;
             window->windowClass->windows--;
             state.windows.erase(handle);
+            state.generation.fetch_add(1, std::memory_order_release);
         }
     };
     if (!CallWindow(window, WM_NCCREATE, 0, createStruct, unicode)) {
@@ -571,6 +486,7 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
         window->properties.clear();
         extensions.swap(window->extensions);
         state.windows.erase(window->handle);
+        state.generation.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -673,9 +589,17 @@ LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 LONG_PTR GetLong(HWND hwnd, int index) {
-    auto window = RequireLocal(hwnd);
-    if (!window)
+    std::shared_ptr<Window> holder;
+    Window* window = FindWindowFast(HandleValue(hwnd), holder);
+    if (window == nullptr) {
+        RequireLocal(hwnd); // says why
         return 0;
+    }
+    // Every paint asks for styles many times: no lock for them.
+    if (index == GWL_STYLE)
+        return static_cast<LONG_PTR>(static_cast<DWORD>(window->style));
+    if (index == GWL_EXSTYLE)
+        return static_cast<LONG_PTR>(static_cast<DWORD>(window->exStyle));
     std::lock_guard guard(State().lock);
     switch (index) {
     case GWLP_WNDPROC:
@@ -723,6 +647,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         {
             std::lock_guard guard(state.lock);
             (index == GWL_STYLE ? window->style : window->exStyle) = change.styleNew;
+            LayoutChanged();
             const bool topLevel = window->IsTopLevel() && window->state == Window::State::Alive;
             publish = topLevel && !window->published;
             withdraw = !topLevel && window->published;
@@ -744,8 +669,10 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         previous = reinterpret_cast<LONG_PTR>(window->proc);
         window->proc = reinterpret_cast<WNDPROC>(value);
         window->unicode = unicode;
-        if (window->proc != nullptr)
+        if (window->proc != nullptr) {
             state.procedureIsUnicode[window->proc] = unicode;
+            state.procedures.fetch_add(1, std::memory_order_release);
+        }
         return previous;
     case GWLP_HINSTANCE:
         previous = reinterpret_cast<LONG_PTR>(window->instance);
@@ -998,14 +925,45 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
+// What the calling thread found lately, while the map stays the same: every
+// message a subclassed control passes on goes through here.
+struct ProcedureCache {
+    static constexpr std::size_t kSlots = 16;
+    struct Slot {
+        WNDPROC proc = nullptr;
+        bool known = false;
+        bool unicode = false;
+    };
+    std::uint64_t generation = 0;
+    Slot slots[kSlots];
+};
+thread_local ProcedureCache t_procedures;
+
 bool ProcedureIsUnicode(WNDPROC proc, bool fallback) {
     if (proc == DefWindowProcA)
         return false;
     if (proc == DefWindowProcW)
         return true;
-    std::lock_guard guard(State().lock);
-    auto it = State().procedureIsUnicode.find(proc);
-    return it == State().procedureIsUnicode.end() ? fallback : it->second;
+    auto& state = State();
+    auto& cache = t_procedures;
+    const std::uint64_t generation = state.procedures.load(std::memory_order_acquire);
+    if (cache.generation != generation) {
+        for (auto& slot : cache.slots)
+            slot = {};
+        cache.generation = generation;
+    }
+    auto& slot =
+        cache.slots[(reinterpret_cast<std::uintptr_t>(proc) >> 4) % ProcedureCache::kSlots];
+    if (slot.proc != proc) {
+        std::lock_guard guard(state.lock);
+        auto it = state.procedureIsUnicode.find(proc);
+        const ProcedureCache::Slot found{proc, it != state.procedureIsUnicode.end(),
+                                         it != state.procedureIsUnicode.end() && it->second};
+        if (state.procedures.load(std::memory_order_relaxed) != generation)
+            return found.known ? found.unicode : fallback;
+        slot = found;
+    }
+    return slot.known ? slot.unicode : fallback;
 }
 } // namespace
 
@@ -1109,7 +1067,8 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-    if (auto window = LocalWindow(hwnd)) {
+    std::shared_ptr<Window> holder;
+    if (Window* window = FindWindowFast(HandleValue(hwnd), holder)) {
         if (processId != nullptr)
             *processId = static_cast<DWORD>(::getpid());
         return window->threadId;
@@ -1230,6 +1189,12 @@ HWND GetTopWindow(HWND hwnd) {
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
+    if (flags == GA_PARENT) {
+        std::shared_ptr<Window> holder;
+        if (Window* window = FindWindowFast(HandleValue(hwnd), holder))
+            return ToHwnd(window->parent);
+        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    }
     std::lock_guard guard(State().lock);
     auto window = LocalWindowLocked(HandleValue(hwnd));
     if (!window)

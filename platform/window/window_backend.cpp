@@ -1,5 +1,6 @@
 #include "platform/window/window_backend.h"
 
+#include "platform/window/thread_cache.h"
 #include "platform/window/thread_queue.h"
 #include "platform/window/window_table.h"
 
@@ -36,15 +37,40 @@ bool SetWindowExtension(HWND hwnd, std::shared_ptr<WindowExtension> extension) {
         if (kind == type) {
             previous = std::move(slot); // dropped after the lock, below
             slot = std::move(extension);
+            State().generation.fetch_add(1, std::memory_order_release);
+            LayoutChanged();
             return true;
         }
     window->extensions.emplace_back(type, std::move(extension));
+    State().generation.fetch_add(1, std::memory_order_release);
+    LayoutChanged(); // a window system's state of the window came or went
     return true;
 }
 
-std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index type) {
-    const auto handle = HandleValue(hwnd);
-    std::lock_guard guard(State().lock);
+namespace {
+
+// Extensions asked for lately by the calling thread. Every paint asks for a
+// window's extension many times; the entries keep nothing alive, and a
+// change of any window's extensions or a window leaving the table (a newer
+// generation) empties the cache.
+struct ExtensionCache {
+    static constexpr std::size_t kSlots = 64;
+    struct Slot {
+        std::uint32_t handle = 0;
+        const char* type = nullptr; // the type's name, unique to it
+        std::weak_ptr<WindowExtension> extension;
+    };
+    std::uint64_t generation = 0;
+    Slot slots[kSlots];
+};
+using Extensions = ThreadCache<ExtensionCache>;
+
+} // namespace
+
+namespace {
+
+// The extension of that type, from the table (State().lock held).
+std::shared_ptr<WindowExtension> FindExtensionLocked(std::uint32_t handle, std::type_index type) {
     const auto& windows = State().windows;
     auto it = windows.find(handle);
     if (it == windows.end() || it->second->state == Window::State::Gone)
@@ -53,6 +79,47 @@ std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index t
         if (kind == type)
             return extension;
     return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<WindowExtension> GetWindowExtension(HWND hwnd, std::type_index type) {
+    const auto handle = HandleValue(hwnd);
+    if (handle == 0)
+        return nullptr;
+    auto& state = State();
+    auto* cache = Extensions::Get();
+    if (cache == nullptr) { // the thread is ending
+        std::lock_guard guard(state.lock);
+        return FindExtensionLocked(handle, type);
+    }
+    const std::uint64_t generation = state.generation.load(std::memory_order_acquire);
+    if (cache->generation != generation) {
+        for (auto& slot : cache->slots)
+            slot = {};
+        cache->generation = generation;
+    }
+    const char* name = type.name();
+    auto& slot = cache->slots[(handle * 7u + (reinterpret_cast<std::uintptr_t>(name) >> 4)) %
+                              ExtensionCache::kSlots];
+    if (slot.handle == handle && slot.type == name)
+        if (auto extension = slot.extension.lock())
+            return extension;
+    std::shared_ptr<WindowExtension> found;
+    {
+        std::lock_guard guard(state.lock);
+        found = FindExtensionLocked(handle, type);
+        if (!found || state.generation.load(std::memory_order_relaxed) != generation)
+            return found;
+    }
+    slot.handle = handle;
+    slot.type = name;
+    slot.extension = found;
+    return found;
+}
+
+std::uint64_t WindowLayoutGeneration() {
+    return State().layout.load(std::memory_order_acquire);
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {
@@ -75,6 +142,7 @@ bool SetZOrder(HWND hwnd, ZPlace place, HWND after) {
     auto window = LocalWindowLocked(HandleValue(hwnd));
     if (!window || window->messageOnly)
         return false;
+    LayoutChanged(); // under the lock, so readers of the order see it with the count
     std::vector<std::uint32_t>* list = &State().topLevels;
     if (window->parent != 0) {
         auto parent = LocalWindowLocked(window->parent);
@@ -109,18 +177,21 @@ bool SetStyleQuietly(HWND hwnd, int index, DWORD value) {
     if (!window || (index != GWL_STYLE && index != GWL_EXSTYLE))
         return false;
     (index == GWL_STYLE ? window->style : window->exStyle) = value;
+    LayoutChanged();
     return true;
 }
 
+// A window's class and the class's fields are set once, at creation and
+// registration: no lock is needed to read them.
 UINT ClassStyleOf(HWND hwnd) {
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
+    std::shared_ptr<Window> holder;
+    Window* window = FindWindowFast(HandleValue(hwnd), holder);
     return window ? window->windowClass->style : 0;
 }
 
 HBRUSH ClassBackgroundOf(HWND hwnd) {
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
+    std::shared_ptr<Window> holder;
+    Window* window = FindWindowFast(HandleValue(hwnd), holder);
     return window ? window->windowClass->background : nullptr;
 }
 

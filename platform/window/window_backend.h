@@ -69,6 +69,15 @@ template <class T> std::shared_ptr<T> GetWindowExtension(HWND hwnd) {
     return std::static_pointer_cast<T>(GetWindowExtension(hwnd, std::type_index(typeid(T))));
 }
 
+// The calling thread's id, as GetCurrentThreadId gives it, asked of the
+// system once per thread: every invalidation and every turn of the loop asks.
+DWORD CallingThreadId();
+
+// A count that changes after every change of a window's styles, parent,
+// z-order place or extensions, and when windows come or go: what is derived
+// from those alone stays good while it stays the same.
+std::uint64_t WindowLayoutGeneration();
+
 // The children of `parent` in z-order, the top one first; of null, the
 // top-level windows of this process.
 std::vector<HWND> ChildWindows(HWND parent);

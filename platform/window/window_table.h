@@ -6,6 +6,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_backend.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,23 @@ struct WindowClass {
     int windows = 0;      // windows of the class that exist
 };
 
+// A field that the owning thread reads without the lock while others may
+// change it under the lock: a plain number, so relaxed order is enough.
+template <class T> class SharedField {
+public:
+    explicit SharedField(T value = T{}) : value_(value) {}
+    SharedField(const SharedField&) = delete;
+    SharedField& operator=(const SharedField&) = delete;
+    operator T() const { return value_.load(std::memory_order_relaxed); }
+    SharedField& operator=(T value) {
+        value_.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+
+private:
+    std::atomic<T> value_;
+};
+
 struct Window {
     enum class State { Alive, Destroying, Gone };
 
@@ -49,10 +67,10 @@ struct Window {
     DWORD threadId = 0;
     WNDPROC proc = nullptr;
     bool unicode = false;
-    DWORD style = 0;
-    DWORD exStyle = 0;
+    SharedField<DWORD> style;
+    SharedField<DWORD> exStyle;
     std::wstring text;
-    std::uint32_t parent = 0;
+    SharedField<std::uint32_t> parent;
     std::uint32_t owner = 0;
     bool messageOnly = false;
     bool published = false; // in the list of top-level windows
@@ -82,9 +100,17 @@ struct ProcessState {
     ATOM nextAtom = 0xC000;
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
     std::unordered_map<WNDPROC, bool> procedureIsUnicode;
+    std::atomic<std::uint64_t> procedures{1}; // bumped by every change of that map
     std::shared_ptr<WindowBackend> backend;
     // Top-level windows (also owned pop-ups) in z-order, the top one first.
     std::vector<std::uint32_t> topLevels;
+    // Bumped (under the lock) whenever a window leaves `windows` or its
+    // extensions change: the per-thread caches of windows and extensions
+    // are good while it stays the same.
+    std::atomic<std::uint64_t> generation{1};
+    // Bumped after every change of a style, a parent, a z-order or the set
+    // of windows, so a window system may keep what it derives from them.
+    std::atomic<std::uint64_t> layout{1};
 };
 
 ProcessState& State();
@@ -99,6 +125,16 @@ inline HWND ToHwnd(std::uint32_t handle) {
 
 // A window of this process that is alive or being destroyed.
 std::shared_ptr<Window> LocalWindow(HWND hwnd);
+// LocalWindow for the hot paths: a window of the calling thread comes from a
+// small per-thread cache without the lock (`holder` stays empty then); any
+// other is looked up and kept in `holder`. The pointer is good until the thread's next call (or
+// while `holder` keeps it). Only SharedFields and what is set at creation may be read without the
+// lock.
+Window* FindWindowFast(std::uint32_t handle, std::shared_ptr<Window>& holder);
+// Records a change of what `layout` stands for, once the change is made.
+inline void LayoutChanged() {
+    State().layout.fetch_add(1, std::memory_order_release);
+}
 std::shared_ptr<Window> LocalWindowLocked(std::uint32_t handle); // State().lock held
 
 // Calls a procedure with parameters given in the caller's character set,
@@ -106,6 +142,7 @@ std::shared_ptr<Window> LocalWindowLocked(std::uint32_t handle); // State().lock
 LRESULT CallProcedure(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, WPARAM wParam,
                       LPARAM lParam, bool callerUnicode);
 // Calls the window's current procedure (on its own thread).
+LRESULT CallWindow(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool callerUnicode);
 LRESULT CallWindow(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
                    LPARAM lParam, bool callerUnicode);
 

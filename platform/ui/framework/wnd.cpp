@@ -8,6 +8,8 @@
 #include "platform/ui/framework/win_app.h"
 #include "platform/window/window_backend.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,21 @@ namespace {
 // serves every thread of the process.
 std::mutex g_mapLock;
 std::unordered_map<HWND, CWnd*> g_permanent;
+// Bumped under the lock by every change of the map: each thread keeps the
+// objects it found lately while it stays the same, since every message a
+// framework window gets asks for its object.
+std::atomic<std::uint64_t> g_mapGeneration{1};
+
+struct PermanentCache {
+    static constexpr std::size_t kSlots = 32;
+    struct Slot {
+        HWND hwnd = nullptr;
+        CWnd* wnd = nullptr;
+    };
+    std::uint64_t generation = 0;
+    Slot slots[kSlots];
+};
+thread_local PermanentCache t_permanent;
 
 // Plain objects handed out for windows without one, per thread.
 thread_local std::map<HWND, std::unique_ptr<CWnd>> t_temporary;
@@ -68,9 +85,24 @@ CWnd::~CWnd() {
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     if (hwnd == nullptr)
         return nullptr;
+    auto& cache = t_permanent;
+    const std::uint64_t generation = g_mapGeneration.load(std::memory_order_acquire);
+    if (cache.generation != generation) {
+        for (auto& slot : cache.slots)
+            slot = {};
+        cache.generation = generation;
+    }
+    auto& slot =
+        cache.slots[(reinterpret_cast<std::uintptr_t>(hwnd) >> 2) % PermanentCache::kSlots];
+    if (slot.hwnd == hwnd)
+        return slot.wnd;
     std::lock_guard lock(g_mapLock);
     auto it = g_permanent.find(hwnd);
-    return it == g_permanent.end() ? nullptr : it->second;
+    if (it == g_permanent.end())
+        return nullptr;
+    if (g_mapGeneration.load(std::memory_order_relaxed) == generation)
+        slot = {hwnd, it->second};
+    return it->second;
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
@@ -108,6 +140,7 @@ BOOL CWnd::Attach(HWND hwnd) {
         std::lock_guard lock(g_mapLock);
         if (!g_permanent.emplace(hwnd, this).second)
             return FALSE;
+        g_mapGeneration.fetch_add(1, std::memory_order_release);
     }
     if (auto it = t_temporary.find(hwnd); it != t_temporary.end()) {
         it->second->m_hWnd = nullptr;
@@ -122,8 +155,10 @@ HWND CWnd::Detach() {
     if (hwnd != nullptr) {
         std::lock_guard lock(g_mapLock);
         auto it = g_permanent.find(hwnd);
-        if (it != g_permanent.end() && it->second == this)
+        if (it != g_permanent.end() && it->second == this) {
             g_permanent.erase(it);
+            g_mapGeneration.fetch_add(1, std::memory_order_release);
+        }
     }
     m_hWnd = nullptr;
     return hwnd;

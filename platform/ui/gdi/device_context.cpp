@@ -109,12 +109,21 @@ Stock& TheStock() {
     return *stock;
 }
 
+// Every context starts with these; made once, since every paint makes one.
+const DcAttributes& InitialPrototype() {
+    static const DcAttributes* prototype = [] {
+        auto* attr = new DcAttributes;
+        attr->pen = std::static_pointer_cast<PenObject>(StockObject(BLACK_PEN));
+        attr->brush = std::static_pointer_cast<BrushObject>(StockObject(WHITE_BRUSH));
+        attr->font = std::static_pointer_cast<FontObject>(StockObject(SYSTEM_FONT));
+        attr->palette = std::static_pointer_cast<PaletteObject>(StockObject(DEFAULT_PALETTE));
+        return attr;
+    }();
+    return *prototype;
+}
+
 void InitialAttributes(DcAttributes& attr) {
-    attr = DcAttributes{};
-    attr.pen = std::static_pointer_cast<PenObject>(StockObject(BLACK_PEN));
-    attr.brush = std::static_pointer_cast<BrushObject>(StockObject(WHITE_BRUSH));
-    attr.font = std::static_pointer_cast<FontObject>(StockObject(SYSTEM_FONT));
-    attr.palette = std::static_pointer_cast<PaletteObject>(StockObject(DEFAULT_PALETTE));
+    attr = InitialPrototype();
 }
 
 void CountSelections(DcAttributes& attr, int delta) {

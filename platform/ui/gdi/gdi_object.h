@@ -3,12 +3,16 @@
 // (DeleteDC, DestroyIcon), and a handle that was freed names nothing again.
 // The table is guarded by a lock so that any thread may create and free
 // objects; drawing on one context is the business of one thread at a time.
+// Each thread keeps the objects it looked up lately in a small cache of its
+// own, so drawing takes no lock; handles are never reused, and an object
+// knows when it left the table.
 #pragma once
 
 #include "platform/ui/gdi/gdi_types.h"
 #include "platform/ui/gdi/region.h"
 #include "platform/ui/gdi/surface.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -18,12 +22,27 @@ namespace zk3x::gdi {
 
 class FontFace;
 
+// Set when the object leaves the handle table; a copy of an object starts
+// anew.
+class RemovedFlag {
+public:
+    RemovedFlag() = default;
+    RemovedFlag(const RemovedFlag&) {}
+    RemovedFlag& operator=(const RemovedFlag&) { return *this; }
+    bool IsSet() const { return value_.load(std::memory_order_acquire); }
+    void Set() { value_.store(true, std::memory_order_release); }
+
+private:
+    std::atomic<bool> value_{false};
+};
+
 class GdiObject {
 public:
     virtual ~GdiObject() = default;
     virtual DWORD Type() const = 0;
 
     HGDIOBJ handle = nullptr;
+    RemovedFlag removed;
     bool stock = false;
     // Number of device contexts that have the object selected now; a selected
     // object can't be deleted.

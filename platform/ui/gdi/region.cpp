@@ -14,7 +14,7 @@ using Spans = std::vector<std::pair<int, int>>;
 // Sorted, merged x-spans of the rectangles of `rects` that cover the band
 // [y0, y1). Rectangles of a banded region either cover a band of the
 // combined edges completely or not at all.
-Spans SpansInBand(const std::vector<RECT>& rects, int y0, int y1) {
+Spans SpansInBand(const RectList& rects, int y0, int y1) {
     Spans spans;
     for (const RECT& r : rects)
         if (r.top <= y0 && r.bottom >= y1)
@@ -80,8 +80,7 @@ Spans CombineSpans(const Spans& a, const Spans& b, Region::Op op) {
 
 // Builds banded rectangles from bands of spans, merging a band into the one
 // above when it continues it with the same spans.
-void AppendBand(std::vector<RECT>& rects, std::size_t& lastBandStart, int y0, int y1,
-                const Spans& spans) {
+void AppendBand(RectList& rects, std::size_t& lastBandStart, int y0, int y1, const Spans& spans) {
     if (spans.empty())
         return;
     if (lastBandStart < rects.size()) {
@@ -99,6 +98,12 @@ void AppendBand(std::vector<RECT>& rects, std::size_t& lastBandStart, int y0, in
     lastBandStart = rects.size();
     for (const auto& s : spans)
         rects.push_back(RECT{s.first, y0, s.second, y1});
+}
+
+// Whether `outer` holds every pixel of `inner` (both not empty).
+bool Covers(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
 }
 
 // The horizontal inset of row y of a rounded rectangle (pixel centres at
@@ -272,12 +277,46 @@ bool Region::Intersects(const RECT& rect) const {
 }
 
 Region Region::Combine(const Region& a, const Region& b, Op op) {
-    // Clipping mostly meets two rectangles, or nothing.
-    if (op == Op::And) {
+    // Clipping mostly meets two rectangles, or nothing: those give the
+    // banded result at once.
+    const bool single = a.rects_.size() == 1 && b.rects_.size() == 1;
+    switch (op) {
+    case Op::And:
         if (a.rects_.empty() || b.rects_.empty())
             return Region{};
-        if (a.rects_.size() == 1 && b.rects_.size() == 1)
+        if (single)
             return Region(IntersectRects(a.rects_.front(), b.rects_.front()));
+        break;
+    case Op::Or:
+        if (a.rects_.empty())
+            return b;
+        if (b.rects_.empty())
+            return a;
+        if (single) {
+            const RECT& ra = a.rects_.front();
+            const RECT& rb = b.rects_.front();
+            if (Covers(ra, rb))
+                return a;
+            if (Covers(rb, ra))
+                return b;
+        }
+        break;
+    case Op::Diff:
+        if (a.rects_.empty())
+            return Region{};
+        if (b.rects_.empty())
+            return a;
+        if (single) {
+            const RECT& ra = a.rects_.front();
+            const RECT& rb = b.rects_.front();
+            if (RectEmpty(IntersectRects(ra, rb)))
+                return a;
+            if (Covers(rb, ra))
+                return Region{};
+        }
+        break;
+    case Op::Xor:
+        break;
     }
     std::vector<int> ys;
     for (const RECT& r : a.rects_) {

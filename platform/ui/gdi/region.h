@@ -11,6 +11,48 @@
 
 namespace zk3x::gdi {
 
+// The rectangles of a region. Most regions are one rectangle (a window's
+// client area, a paint's update area, a clip): that one lives inside the
+// object, so making and copying it takes no heap.
+class RectList {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const RECT* begin() const { return data(); }
+    const RECT* end() const { return data() + size_; }
+    RECT* begin() { return data(); }
+    RECT* end() { return data() + size_; }
+    const RECT& operator[](std::size_t i) const { return data()[i]; }
+    RECT& operator[](std::size_t i) { return data()[i]; }
+    const RECT& front() const { return data()[0]; }
+    const RECT& back() const { return data()[size_ - 1]; }
+    void push_back(const RECT& rect) {
+        if (heap_.empty()) {
+            if (size_ == 0) {
+                one_ = rect;
+                size_ = 1;
+                return;
+            }
+            heap_.reserve(4);
+            heap_.push_back(one_);
+        }
+        heap_.push_back(rect);
+        ++size_;
+    }
+    void clear() {
+        heap_.clear();
+        size_ = 0;
+    }
+
+private:
+    const RECT* data() const { return heap_.empty() ? &one_ : heap_.data(); }
+    RECT* data() { return heap_.empty() ? &one_ : heap_.data(); }
+
+    std::size_t size_ = 0;
+    RECT one_{};
+    std::vector<RECT> heap_; // all of them, from the second on
+};
+
 class Region {
 public:
     Region() = default;
@@ -33,7 +75,7 @@ public:
     static Region FromRowSpans(const std::vector<RowSpan>& spans);
 
     bool Empty() const { return rects_.empty(); }
-    const std::vector<RECT>& Rects() const { return rects_; }
+    const RectList& Rects() const { return rects_; }
     RECT Bounds() const;
     // NULLREGION, SIMPLEREGION or COMPLEXREGION.
     int Kind() const;
@@ -66,7 +108,7 @@ public:
     bool operator==(const Region& other) const;
 
 private:
-    std::vector<RECT> rects_;
+    RectList rects_;
 };
 
 // Rectangle helpers in the manner of the interface: an empty rectangle has

@@ -318,7 +318,7 @@ HWND HitTarget(POINT screen, HWND hint, LRESULT* hit) {
 
 bool NextInput(const zk3x::window::MessageFilter& filter, bool remove, MSG* out) {
     auto& wm = Wm();
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = zk3x::window::CallingThreadId();
     // Events are cooked in order, and only up to the first one that is
     // taken, so that each is judged after the ones before it were handled
     // (a press on a caption starts a drag before the moves after it arrive).
@@ -395,8 +395,10 @@ void ForgetWindowInput(HWND hwnd) {
         if (wm.display)
             wm.display->UngrabPointer();
     }
-    if (wm.locked == hwnd)
+    if (wm.locked == hwnd) {
         wm.locked = nullptr;
+        GeometryChanged();
+    }
     if (wm.dragging == hwnd)
         wm.dragging = nullptr;
     if (wm.lastPressWindow == hwnd)

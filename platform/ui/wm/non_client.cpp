@@ -120,6 +120,7 @@ void RecalcClient(HWND hwnd) {
     std::lock_guard guard(Wm().lock);
     state->client = RECT{client.left - window.left, client.top - window.top,
                          client.right - window.left, client.bottom - window.top};
+    GeometryChanged();
 }
 
 RECT CaptionRect(HWND hwnd) {

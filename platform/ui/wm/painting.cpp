@@ -51,14 +51,26 @@ struct WindowDC {
     RECT bounds{}; // picture coordinates of what it may draw
     bool own = false;
 };
-std::map<HDC, WindowDC>& WindowDCs() {
-    static auto& dcs = *new std::map<HDC, WindowDC>;
+// Few are out at a time: a short list, searched from the newest, costs no
+// allocation per context.
+using WindowDCList = std::vector<std::pair<HDC, WindowDC>>;
+WindowDCList& WindowDCs() {
+    static auto& dcs = *new WindowDCList;
     return dcs;
+}
+WindowDCList::iterator FindWindowDC(HDC hdc) {
+    auto& dcs = WindowDCs();
+    for (auto it = dcs.end(); it != dcs.begin();) {
+        --it;
+        if (it->first == hdc)
+            return it;
+    }
+    return dcs.end();
 }
 
 void WakeThreadOf(HWND hwnd) {
     const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
-    if (thread == 0 || thread == GetCurrentThreadId())
+    if (thread == 0 || thread == zk3x::window::CallingThreadId())
         return;
     if (auto* loop = zk3x::window::EventLoop::ForThread(thread))
         loop->Wake();
@@ -66,17 +78,18 @@ void WakeThreadOf(HWND hwnd) {
 
 // A context onto the window's picture with device (0, 0) at the client (or
 // window) origin, clipped to `visible` (picture coordinates).
-HDC MakeWindowDC(HWND hwnd, bool wholeWindow, gdi::Region visible) {
-    const HWND root = RootOf(hwnd);
-    auto rootState = Get(root);
-    auto state = Get(hwnd);
-    if (!rootState || !state)
+HDC MakeWindowDC(HWND hwnd, WmWindow& state, const Placement& place, bool wholeWindow,
+                 gdi::Region visible) {
+    const HWND root = place.root;
+    std::shared_ptr<WmWindow> rootHolder;
+    if (root != hwnd && !(rootHolder = Get(root)))
         return nullptr;
-    const POINT origin = wholeWindow ? WindowOriginInRoot(hwnd) : ClientOriginInRoot(hwnd);
+    WmWindow& rootState = rootHolder ? *rootHolder : state;
+    const POINT origin = wholeWindow ? place.windowOrigin : place.clientOrigin;
     std::shared_ptr<gdi::Surface> picture;
     {
         std::lock_guard guard(Wm().lock);
-        picture = rootState->picture;
+        picture = rootState.picture;
     }
     if (!picture)
         return nullptr;
@@ -86,18 +99,22 @@ HDC MakeWindowDC(HWND hwnd, bool wholeWindow, gdi::Region visible) {
     bool own = false;
     if (zk3x::window::ClassStyleOf(hwnd) & CS_OWNDC) {
         std::lock_guard guard(Wm().lock);
-        if (state->ownDC == nullptr)
-            state->ownDC = gdi::CreateSurfaceDC(picture, origin, visible);
+        if (state.ownDC == nullptr)
+            state.ownDC = gdi::CreateSurfaceDC(picture, origin, visible);
         else
-            gdi::SetSurfaceDCTarget(state->ownDC, picture, origin, visible);
-        hdc = state->ownDC;
+            gdi::SetSurfaceDCTarget(state.ownDC, picture, origin, visible);
+        hdc = state.ownDC;
         own = true;
     } else {
         hdc = gdi::CreateSurfaceDC(picture, origin, visible);
     }
     if (hdc != nullptr) {
         std::lock_guard guard(Wm().lock);
-        WindowDCs()[hdc] = WindowDC{hwnd, root, bounds, own};
+        const WindowDC entry{hwnd, root, bounds, own};
+        if (auto it = FindWindowDC(hdc); it != WindowDCs().end())
+            it->second = entry; // a window's own context, handed out again
+        else
+            WindowDCs().emplace_back(hdc, entry);
     }
     return hdc;
 }
@@ -106,7 +123,7 @@ bool Release(HDC hdc) {
     WindowDC entry;
     {
         std::lock_guard guard(Wm().lock);
-        auto it = WindowDCs().find(hdc);
+        auto it = FindWindowDC(hdc);
         if (it == WindowDCs().end())
             return false;
         entry = it->second;
@@ -125,10 +142,15 @@ gdi::Region FullClient(HWND hwnd) {
 } // namespace
 
 void InvalidateTree(HWND hwnd, const gdi::Region& region, UINT flags) {
-    auto state = Get(hwnd);
-    if (!state || !IsVisible(hwnd))
+    if (auto state = Get(hwnd))
+        InvalidateTree(hwnd, *state, region, flags);
+}
+
+void InvalidateTree(HWND hwnd, WmWindow& window, const gdi::Region& region, UINT flags) {
+    WmWindow* state = &window;
+    if (!IsVisible(hwnd, window))
         return;
-    const gdi::Region part = region.Intersect(ClientRectOf(hwnd));
+    const gdi::Region part = region.Intersect(ClientRectOf(window));
     bool wake = false;
     {
         std::lock_guard guard(Wm().lock);
@@ -207,7 +229,7 @@ bool FindPaint(HWND hwnd, const zk3x::window::MessageFilter& filter, HWND* out) 
 } // namespace
 
 bool NextWindowToPaint(const zk3x::window::MessageFilter& filter, HWND* hwnd) {
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = zk3x::window::CallingThreadId();
     for (HWND top : ChildWindows(nullptr)) {
         if (GetWindowThreadProcessId(top, nullptr) != self)
             continue;
@@ -239,9 +261,15 @@ void ResizePicture(HWND hwnd) {
 }
 
 void SendPaintNow(HWND hwnd, bool children) {
-    if (!IsVisible(hwnd) || IsLockedOut(hwnd))
-        return;
-    if (NeedsPaint(hwnd))
+    bool needsPaint;
+    {
+        auto state = Get(hwnd);
+        if (!state || !IsVisible(hwnd, *state) || IsLockedOut(hwnd))
+            return;
+        std::lock_guard guard(Wm().lock);
+        needsPaint = !state->update.Empty() || state->internalPaint || state->frame;
+    }
+    if (needsPaint)
         SendMessageW(hwnd, WM_PAINT, 0, 0);
     if (!children)
         return;
@@ -288,6 +316,16 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    const UINT flags = RDW_INVALIDATE | (erase ? RDW_ERASE : 0);
+    if (hwnd != nullptr) { // the common case, with one lookup of the window
+        auto state = Get(hwnd);
+        if (!state)
+            return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+        InvalidateTree(hwnd, *state,
+                       rect != nullptr ? gdi::Region(*rect) : gdi::Region(ClientRectOf(*state)),
+                       flags);
+        return TRUE;
+    }
     return ForWindowOrAll(hwnd, [&](HWND w) {
         InvalidateTree(w, RegionOrClient(w, rect), RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
     });
@@ -393,13 +431,13 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         state->internalPaint = false;
         state->painted = true;
     }
-    update = update.Intersect(ClientRectOf(hwnd));
-    const POINT origin = ClientOriginInRoot(hwnd);
+    const Placement place = PlacementOf(hwnd, *state);
+    update = update.Intersect(place.clientRect);
     gdi::Region inPicture = update;
-    inPicture.Offset(origin.x, origin.y);
-    gdi::Region visible =
-        VisibleRegion(hwnd, false, (StyleOf(hwnd) & WS_CLIPCHILDREN) != 0).Intersect(inPicture);
-    HDC hdc = MakeWindowDC(hwnd, false, visible);
+    inPicture.Offset(place.clientOrigin.x, place.clientOrigin.y);
+    gdi::Region visible = VisibleRegion(hwnd, *state, false, (StyleOf(hwnd) & WS_CLIPCHILDREN) != 0)
+                              .Intersect(inPicture);
+    HDC hdc = MakeWindowDC(hwnd, *state, place, false, visible);
     std::memset(paint, 0, sizeof *paint);
     paint->hdc = hdc;
     paint->rcPaint = update.Empty() ? RECT{} : update.Bounds();
@@ -436,13 +474,14 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         return gdi::CreateSurfaceDC(screen, POINT{0, 0},
                                     gdi::Region(RECT{0, 0, screen->Width(), screen->Height()}));
     }
-    if (!Get(hwnd)) {
+    auto state = Get(hwnd);
+    if (!state) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     const bool whole = (flags & DCX_WINDOW) != 0;
     const bool clipChildren = (flags & DCX_CLIPCHILDREN) || (StyleOf(hwnd) & WS_CLIPCHILDREN);
-    gdi::Region visible = VisibleRegion(hwnd, whole, clipChildren);
+    gdi::Region visible = VisibleRegion(hwnd, *state, whole, clipChildren);
     if (clip != nullptr && clip != reinterpret_cast<HRGN>(1) &&
         (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
         // The region is in screen coordinates, as WM_NCPAINT hands it out.
@@ -454,7 +493,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         }
         visible = (flags & DCX_INTERSECTRGN) ? visible.Intersect(area) : visible.Subtract(area);
     }
-    return MakeWindowDC(hwnd, whole, std::move(visible));
+    return MakeWindowDC(hwnd, *state, PlacementOf(hwnd, *state), whole, std::move(visible));
 }
 
 HDC GetDC(HWND hwnd) {
@@ -476,7 +515,7 @@ int ReleaseDC(HWND, HDC hdc) {
 
 HWND WindowFromDC(HDC hdc) {
     std::lock_guard guard(Wm().lock);
-    auto it = WindowDCs().find(hdc);
+    auto it = FindWindowDC(hdc);
     return it == WindowDCs().end() ? nullptr : it->second.hwnd;
 }
 
@@ -489,10 +528,12 @@ BOOL LockWindowUpdate(HWND hwnd) {
             if (wm.locked != nullptr && wm.locked != hwnd)
                 return FALSE;
             wm.locked = hwnd;
+            GeometryChanged();
             return TRUE;
         }
         previous = wm.locked;
         wm.locked = nullptr;
+        GeometryChanged();
     }
     if (previous != nullptr && Get(previous))
         InvalidateTree(previous, FullClient(previous),
@@ -514,6 +555,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
         std::lock_guard guard(Wm().lock);
         state->shape = std::move(shape);
         rect = state->rect;
+        GeometryChanged();
     }
     const HWND root = RootOf(hwnd);
     if (auto r = Get(root)) {

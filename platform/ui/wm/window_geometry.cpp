@@ -320,6 +320,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
     {
         std::lock_guard guard(Wm().lock);
         state->rect = rect;
+        GeometryChanged();
     }
     const bool frameChanged = (flags & SWP_FRAMECHANGED) != 0;
     if (sized || frameChanged)

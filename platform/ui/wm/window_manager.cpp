@@ -212,14 +212,14 @@ void RunIdleSnapshots() {
         std::lock_guard guard(wm.lock);
         if (wm.snapshots.empty())
             return;
-        auto it = wm.input.find(GetCurrentThreadId());
+        auto it = wm.input.find(zk3x::window::CallingThreadId());
         if (it != wm.input.end() && !it->second.empty())
             return;
     }
     auto queue = zk3x::window::detail::CurrentQueue();
     if (queue->HasPosted() || queue->HasSent())
         return;
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = zk3x::window::CallingThreadId();
     std::vector<SnapshotRequest> requests;
     {
         std::lock_guard guard(wm.lock);

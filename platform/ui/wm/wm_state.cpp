@@ -41,19 +41,46 @@ bool IsChildWindow(HWND hwnd) {
     return ParentOf(hwnd) != nullptr;
 }
 
-HWND RootOf(HWND hwnd) {
+namespace {
+HWND FindRoot(HWND hwnd) {
     HWND up = hwnd;
     while (HWND parent = ParentOf(up))
         up = parent;
     return up;
 }
+struct Place {
+    POINT origin;
+    HWND root;
+};
+Place PlaceOf(HWND hwnd, WmWindow& state);
+} // namespace
+
+HWND RootOf(HWND hwnd) {
+    auto state = Get(hwnd);
+    return state ? PlaceOf(hwnd, *state).root : FindRoot(hwnd);
+}
 
 bool IsVisible(HWND hwnd) {
-    for (HWND w = hwnd; w != nullptr; w = ParentOf(w)) {
-        if (!(StyleOf(w) & WS_VISIBLE))
-            return false;
+    auto state = Get(hwnd);
+    return state && IsVisible(hwnd, *state);
+}
+
+bool IsVisible(HWND hwnd, WmWindow& window) {
+    WmWindow* state = &window;
+    // Styles and parents are all it depends on: kept with the layout count.
+    const DerivedAt at = CurrentDerivation();
+    {
+        std::lock_guard guard(Wm().lock);
+        if (state->shownAt == at)
+            return state->shown;
     }
-    return hwnd != nullptr && Get(hwnd) != nullptr;
+    bool shown = true;
+    for (HWND w = hwnd; w != nullptr && shown; w = ParentOf(w))
+        shown = (StyleOf(w) & WS_VISIBLE) != 0;
+    std::lock_guard guard(Wm().lock);
+    state->shownAt = at;
+    state->shown = shown;
+    return shown;
 }
 
 bool IsLockedOut(HWND hwnd) {
@@ -70,7 +97,14 @@ bool IsLockedOut(HWND hwnd) {
     return false;
 }
 
-POINT WindowOriginInRoot(HWND hwnd) {
+DerivedAt CurrentDerivation() {
+    return DerivedAt{zk3x::window::WindowLayoutGeneration(),
+                     Wm().geometry.load(std::memory_order_acquire)};
+}
+
+namespace {
+
+POINT FindWindowOriginInRoot(HWND hwnd) {
     POINT origin{0, 0};
     for (HWND w = hwnd; w != nullptr;) {
         HWND parent = ParentOf(w);
@@ -88,14 +122,47 @@ POINT WindowOriginInRoot(HWND hwnd) {
     return origin;
 }
 
-POINT ClientOriginInRoot(HWND hwnd) {
-    POINT origin = WindowOriginInRoot(hwnd);
-    if (auto state = Get(hwnd)) {
+} // namespace
+
+namespace {
+// Where the window lies in its top-level window, and which that is: kept
+// while nothing they derive from changes.
+Place PlaceOf(HWND hwnd, WmWindow& state) {
+    const DerivedAt at = CurrentDerivation();
+    {
         std::lock_guard guard(Wm().lock);
-        origin.x += state->client.left;
-        origin.y += state->client.top;
+        if (state.originAt == at)
+            return Place{state.origin, state.root};
     }
-    return origin;
+    const Place place{FindWindowOriginInRoot(hwnd), FindRoot(hwnd)};
+    std::lock_guard guard(Wm().lock);
+    state.originAt = at;
+    state.origin = place.origin;
+    state.root = place.root;
+    return place;
+}
+} // namespace
+
+POINT WindowOriginInRoot(HWND hwnd) {
+    auto state = Get(hwnd);
+    return state ? PlaceOf(hwnd, *state).origin : POINT{0, 0};
+}
+
+Placement PlacementOf(HWND hwnd, WmWindow& state) {
+    const Place place = PlaceOf(hwnd, state);
+    Placement out;
+    out.root = place.root;
+    out.windowOrigin = place.origin;
+    std::lock_guard guard(Wm().lock);
+    out.clientOrigin = POINT{place.origin.x + state.client.left, place.origin.y + state.client.top};
+    out.clientRect = RECT{0, 0, std::max<LONG>(0, state.client.right - state.client.left),
+                          std::max<LONG>(0, state.client.bottom - state.client.top)};
+    return out;
+}
+
+POINT ClientOriginInRoot(HWND hwnd) {
+    auto state = Get(hwnd);
+    return state ? PlacementOf(hwnd, *state).clientOrigin : POINT{0, 0};
 }
 
 POINT ClientOriginOnScreen(HWND hwnd) {
@@ -126,8 +193,11 @@ RECT WindowRectOnScreen(HWND hwnd) {
 
 RECT ClientRectOf(HWND hwnd) {
     auto state = Get(hwnd);
-    if (!state)
-        return RECT{};
+    return state ? ClientRectOf(*state) : RECT{};
+}
+
+RECT ClientRectOf(WmWindow& window) {
+    WmWindow* state = &window;
     std::lock_guard guard(Wm().lock);
     return RECT{0, 0, std::max<LONG>(0, state->client.right - state->client.left),
                 std::max<LONG>(0, state->client.bottom - state->client.top)};
@@ -180,7 +250,9 @@ gdi::Region ClientArea(HWND hwnd) {
 
 } // namespace
 
-gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
+namespace {
+
+gdi::Region FindVisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
     if (!IsVisible(hwnd) || IsLockedOut(hwnd))
         return {};
     gdi::Region visible = wholeWindow ? WindowArea(hwnd) : ClientArea(hwnd);
@@ -207,6 +279,29 @@ gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
     return visible;
 }
 
+} // namespace
+
+gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren) {
+    auto state = Get(hwnd);
+    return state ? VisibleRegion(hwnd, *state, wholeWindow, clipChildren) : gdi::Region();
+}
+
+gdi::Region VisibleRegion(HWND hwnd, WmWindow& window, bool wholeWindow, bool clipChildren) {
+    WmWindow* state = &window;
+    const DerivedAt at = CurrentDerivation();
+    auto& slot = state->visible[(wholeWindow ? 2 : 0) | (clipChildren ? 1 : 0)];
+    {
+        std::lock_guard guard(Wm().lock);
+        if (slot.at == at)
+            return slot.region;
+    }
+    gdi::Region visible = FindVisibleRegion(hwnd, wholeWindow, clipChildren);
+    std::lock_guard guard(Wm().lock);
+    slot.at = at;
+    slot.region = visible;
+    return visible;
+}
+
 DisplayBackend* DisplayIfOpen() {
     std::lock_guard guard(Wm().lock);
     return Wm().display.get();
@@ -214,7 +309,7 @@ DisplayBackend* DisplayIfOpen() {
 
 bool OnDisplayThread() {
     std::lock_guard guard(Wm().lock);
-    return Wm().display && Wm().displayThread == GetCurrentThreadId();
+    return Wm().display && Wm().displayThread == zk3x::window::CallingThreadId();
 }
 
 DisplayBackend* Display() {
@@ -315,7 +410,7 @@ void PresentDirty() {
     DisplayBackend* display = DisplayIfOpen();
     if (display == nullptr)
         return;
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = zk3x::window::CallingThreadId();
     for (HWND top : ChildWindows(nullptr)) {
         if (GetWindowThreadProcessId(top, nullptr) != self)
             continue;

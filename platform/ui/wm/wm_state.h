@@ -12,6 +12,8 @@
 #include "platform/ui/wm/winuser.h"
 #include "platform/window/window_backend.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,15 @@
 #include <vector>
 
 namespace zk3x::ui::detail {
+
+// What a window's place and visible region were found from: the core's count
+// of style, parent and z-order changes and the window system's count of
+// rectangle, region and lock changes. Zero matches nothing.
+struct DerivedAt {
+    std::uint64_t layout = 0;
+    std::uint64_t geometry = 0;
+    bool operator==(const DerivedAt&) const = default;
+};
 
 struct WmWindow final : zk3x::window::WindowExtension {
     HWND hwnd = nullptr;
@@ -41,6 +52,19 @@ struct WmWindow final : zk3x::window::WindowExtension {
 
     HFONT font = nullptr;
     HDC ownDC = nullptr; // CS_OWNDC
+
+    // What WindowOriginInRoot and VisibleRegion found last (each paint and
+    // window context asks for them), while nothing they derive from changed.
+    DerivedAt originAt;
+    POINT origin{};      // WindowOriginInRoot
+    HWND root = nullptr; // RootOf
+    struct Visible {
+        DerivedAt at;
+        gdi::Region region;
+    };
+    Visible visible[4]; // by whole window (2) and clip children (1)
+    DerivedAt shownAt;
+    bool shown = false; // IsVisible
 
     // Top-level windows only.
     std::shared_ptr<gdi::Surface> picture; // the whole window, non-client area included
@@ -101,9 +125,21 @@ struct WmState {
     bool snapshotFromEnvironment = false;
 
     std::shared_ptr<gdi::Surface> screenSurface; // behind GetDC(null)
+
+    // Counts changes of window rectangles, client rectangles, window regions
+    // and the locked window (see DerivedAt).
+    std::atomic<std::uint64_t> geometry{1};
 };
 
 WmState& Wm();
+
+// Records, once made, a change of a window's rectangle, client rectangle or
+// region, or of the locked window.
+inline void GeometryChanged() {
+    Wm().geometry.fetch_add(1, std::memory_order_release);
+}
+// The counts now, read before deriving anything from what they count.
+DerivedAt CurrentDerivation();
 
 std::shared_ptr<WmWindow> Get(HWND hwnd);
 DWORD StyleOf(HWND hwnd);
@@ -112,21 +148,33 @@ bool IsChildWindow(HWND hwnd); // WS_CHILD with a parent
 HWND ParentOf(HWND hwnd);      // the parent of a child window, else null
 HWND RootOf(HWND hwnd);        // the top-level window of a child, or itself
 bool IsVisible(HWND hwnd);     // WS_VISIBLE on it and every ancestor
-bool IsLockedOut(HWND hwnd);   // it or an ancestor is locked by LockWindowUpdate
+bool IsVisible(HWND hwnd, WmWindow& state);
+bool IsLockedOut(HWND hwnd); // it or an ancestor is locked by LockWindowUpdate
 
 // Where a window's top-left corner and its client area lie in its
 // top-level window's picture, and in screen coordinates.
 POINT WindowOriginInRoot(HWND hwnd);
 POINT ClientOriginInRoot(HWND hwnd);
 POINT ClientOriginOnScreen(HWND hwnd);
+// All of a window's place at once, for the contexts of a paint.
+struct Placement {
+    HWND root = nullptr;
+    POINT windowOrigin{}; // in the root's picture
+    POINT clientOrigin{};
+    RECT clientRect{}; // (0, 0, width, height)
+};
+Placement PlacementOf(HWND hwnd, WmWindow& state);
 RECT WindowRectOnScreen(HWND hwnd);
 RECT ClientRectOf(HWND hwnd); // (0, 0, width, height)
+RECT ClientRectOf(WmWindow& state);
 
 // The part of the picture that a window's contexts may draw (picture
 // coordinates): its client area (or whole window), within every ancestor's
 // client area and region, without the siblings above it that clip (with
 // WS_CLIPSIBLINGS) and, with `clipChildren`, without its visible children.
 gdi::Region VisibleRegion(HWND hwnd, bool wholeWindow, bool clipChildren);
+// The same for a window whose state the caller holds.
+gdi::Region VisibleRegion(HWND hwnd, WmWindow& state, bool wholeWindow, bool clipChildren);
 
 // The display, opened on first use by the calling thread.
 DisplayBackend* Display();
@@ -144,6 +192,7 @@ void PresentDirty();
 
 // Painting.
 void InvalidateTree(HWND hwnd, const gdi::Region& client, UINT flags);
+void InvalidateTree(HWND hwnd, WmWindow& state, const gdi::Region& client, UINT flags);
 bool NeedsPaint(HWND hwnd);
 bool NextWindowToPaint(const zk3x::window::MessageFilter& filter, HWND* hwnd);
 void ResizePicture(HWND hwnd);
