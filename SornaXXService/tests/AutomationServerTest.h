@@ -59,8 +59,12 @@ protected:
         server_ = std::make_unique<automation::LocalServer>(
             sfw::kClsid, [this] { return std::make_unique<CSornaFWServiceDoc>(*app_); });
         ASSERT_EQ(server_->Listen(), automation::ListenOutcome::Listening);
-        app_->SetNotificationSink([this](DWORD kind, DWORD device,
-                                         DWORD value) { server_->NotifyAll(kind, device, value); },
+        app_->SetNotificationSink(
+            [this](DWORD kind, DWORD device, DWORD value) {
+                if (kind == sfw::Notify::STREAM_STATUS)
+                    lastStreamValue_ = value;
+                server_->NotifyAll(kind, device, value);
+            },
                                   [this] {
                                       server_->DrainNotifications(std::chrono::milliseconds(
                                           automation::kNotificationTimeoutMs));
@@ -133,6 +137,8 @@ protected:
     std::vector<std::unique_ptr<Client>>& Clients() { return clients_; }
 
     std::unique_ptr<automation::LocalServer> server_;
+    // The value of the last stream-status change the units reported.
+    std::atomic<DWORD> lastStreamValue_{0};
 
 private:
     static constexpr const char* kWindowClass = "AutomationServerTestClient";

@@ -166,6 +166,7 @@ TEST_F(AutomationServerTest, ChurningClientsEachHearEveryChangeWhileRegistered) 
         });
 
     int missed = 0, unexpected = 0;
+    std::string missedRounds;
     for (int round = 0; round < kRounds; ++round) {
         // Never the unit's starting state, which would be no change at all.
         const auto value = static_cast<DWORD>(0x20 + round % 64);
@@ -183,9 +184,16 @@ TEST_F(AutomationServerTest, ChurningClientsEachHearEveryChangeWhileRegistered) 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A little longer, so that a wrong delivery would have happened too.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        for (auto& c : clients) {
-            if (c.expects && !c.heard)
+        for (int i = 0; i < kClients; ++i) {
+            auto& c = clients[i];
+            if (c.expects && !c.heard) {
                 ++missed;
+                // What the server was told, to tell a lost report from a lost delivery.
+                missedRounds += "round " + std::to_string(round) + " client " + std::to_string(i) +
+                                ": the units last reported " +
+                                std::to_string(lastStreamValue_.load()) + ", this round's value " +
+                                std::to_string(value) + "\n";
+            }
             if (!c.expects && c.checked && c.heard)
                 ++unexpected;
         }
@@ -194,7 +202,7 @@ TEST_F(AutomationServerTest, ChurningClientsEachHearEveryChangeWhileRegistered) 
     }
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(missed, 0) << missedRounds;
     EXPECT_EQ(unexpected, 0);
     for (auto& c : clients) {
         EXPECT_EQ(c.wrongValues, 0);
