@@ -78,22 +78,14 @@ void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
     Surface& picture = *canvas.surface;
     const Pixel stored = picture.Store(v);
     const std::ptrdiff_t step = picture.RowStep();
-    for (const RECT& c : canvas.clip->Rects()) {
-        if (c.top >= box.bottom)
-            break;
-        const int top = std::max<int>(c.top, box.top);
-        const int bottom = std::min<int>(c.bottom, box.bottom);
-        const int left = std::max<int>(c.left, box.left);
-        const int right = std::min<int>(c.right, box.right);
-        if (top >= bottom || left >= right)
-            continue;
-        const int width = right - left, rows = bottom - top;
-        Pixel* first = picture.Row(top + canvas.origin.y) + canvas.origin.x + left;
+    ForEachClipped(*canvas.clip, box, [&](const RECT& r) {
+        const int width = r.right - r.left, rows = r.bottom - r.top;
+        Pixel* first = picture.Row(r.top + canvas.origin.y) + canvas.origin.x + r.left;
         if (width == picture.Width()) {
             // Whole rows lie one after the other: one span of all of them.
             Pixel* lowest = step > 0 ? first : first + step * (rows - 1);
             FillPixels(lowest, static_cast<std::size_t>(width) * rows, stored);
-            continue;
+            return;
         }
         switch (width) {
         case 1:
@@ -113,7 +105,7 @@ void FillDeviceRect(const Canvas& canvas, const RECT& rect, Pixel v) {
                 FillPixels(row, static_cast<std::size_t>(width), stored);
             break;
         }
-    }
+    });
 }
 
 void FillDeviceRegion(const Canvas& canvas, const Region& region, Pixel v) {

@@ -224,6 +224,19 @@ struct RowBlock {
     int rows;
 };
 
+// fn(RECT) for each rectangle of the clip within `box`, top to bottom (the
+// clip's rectangles are sorted by their tops).
+template <class F> void ForEachClipped(const Region& clip, const RECT& box, F&& fn) {
+    for (const RECT& c : clip.Rects()) {
+        if (c.top >= box.bottom)
+            break;
+        const RECT r{std::max<int>(c.left, box.left), std::max<int>(c.top, box.top),
+                     std::min<int>(c.right, box.right), std::min<int>(c.bottom, box.bottom)};
+        if (r.top < r.bottom && r.left < r.right)
+            fn(r);
+    }
+}
+
 // StretchRows for a block of the source's size and orientation (w and h
 // positive), a rectangle of the clip at a time: fn(RowBlock) for each one
 // inside the block and the source picture, with as many calls as the clip
@@ -244,18 +257,11 @@ void ForEachBlock(const Canvas& dst, int x, int y, int w, int h, const Surface& 
     if (RectEmpty(block))
         return;
     const std::ptrdiff_t dStep = dst.surface->RowStep(), sStep = src.RowStep();
-    for (const RECT& c : dst.clip->Rects()) {
-        if (c.top >= block.bottom)
-            break;
-        const int top = std::max<int>(c.top, block.top);
-        const int bottom = std::min<int>(c.bottom, block.bottom);
-        const int left = std::max<int>(c.left, block.left);
-        const int right = std::min<int>(c.right, block.right);
-        if (top >= bottom || left >= right)
-            continue;
-        fn(RowBlock{dst.surface->Row(top + dst.origin.y) + dst.origin.x + left, dStep,
-                    src.Row(top + dys) + left + dxs, sStep, right - left, bottom - top});
-    }
+    ForEachClipped(*dst.clip, block, [&](const RECT& r) {
+        fn(RowBlock{dst.surface->Row(r.top + dst.origin.y) + dst.origin.x + r.left, dStep,
+                    src.Row(r.top + dys) + r.left + dxs, sStep, r.right - r.left,
+                    r.bottom - r.top});
+    });
 }
 
 // Copies the source rows of a block onto its destination rows.
