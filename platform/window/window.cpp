@@ -9,6 +9,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/thread_queue.h"
 #include "platform/window/top_level_registry.h"
+#include "platform/window/window_class.h"
 #include "platform/window/window_table.h"
 
 #include <algorithm>
@@ -177,136 +178,6 @@ using zk3x::window::CurrentWindowBackend;
 using zk3x::window::WindowExtension;
 
 namespace {
-
-// A class named by string or by atom.
-struct ClassKey {
-    ATOM atom = 0;
-    std::wstring name;
-};
-ClassKey KeyOf(LPCSTR name) {
-    if (IS_INTRESOURCE(name))
-        return {static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)), {}};
-    return {0, ToWide(name)};
-}
-ClassKey KeyOf(LPCWSTR name) {
-    if (IS_INTRESOURCE(name))
-        return {static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)), {}};
-    return {0, name};
-}
-
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = static_cast<wchar_t>(x + 32);
-        if (y >= L'A' && y <= L'Z')
-            y = static_cast<wchar_t>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::shared_ptr<WindowClass> FindClassLocked(const ClassKey& key) {
-    for (const auto& c : State().classes) {
-        if (key.atom != 0 ? c->atom == key.atom : SameText(c->name, key.name))
-            return c;
-    }
-    return nullptr;
-}
-
-struct ClassSpec {
-    UINT style = 0;
-    WNDPROC proc = nullptr;
-    int classExtra = 0;
-    int windowExtra = 0;
-    HINSTANCE instance = nullptr;
-    HICON icon = nullptr;
-    HICON smallIcon = nullptr;
-    HCURSOR cursor = nullptr;
-    HBRUSH background = nullptr;
-    ClassKey menu;
-    ClassKey name;
-};
-
-ATOM Register(const ClassSpec& spec, bool unicode) {
-    if (spec.name.atom != 0 || spec.name.name.empty() || spec.windowExtra < 0 ||
-        spec.classExtra < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    if (FindClassLocked(spec.name)) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    if (state.nextAtom == 0xFFFF) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-    auto c = std::make_shared<WindowClass>();
-    c->name = spec.name.name;
-    c->atom = state.nextAtom++;
-    c->style = spec.style;
-    c->proc = spec.proc;
-    c->unicode = unicode;
-    c->classExtra = spec.classExtra;
-    c->windowExtra = spec.windowExtra;
-    c->instance = spec.instance;
-    c->icon = spec.icon;
-    c->smallIcon = spec.smallIcon;
-    c->cursor = spec.cursor;
-    c->background = spec.background;
-    c->menuName = spec.menu.name;
-    c->menuId = spec.menu.atom;
-    state.classes.push_back(c);
-    if (spec.proc != nullptr) {
-        state.procedureIsUnicode[spec.proc] = unicode;
-        state.procedures.fetch_add(1, std::memory_order_release);
-    }
-    return c->atom;
-}
-
-template <class WC> ClassSpec SpecOf(const WC& wc) {
-    ClassSpec spec;
-    spec.style = wc.style;
-    spec.proc = wc.lpfnWndProc;
-    spec.classExtra = wc.cbClsExtra;
-    spec.windowExtra = wc.cbWndExtra;
-    spec.instance = wc.hInstance;
-    spec.icon = wc.hIcon;
-    spec.cursor = wc.hCursor;
-    spec.background = wc.hbrBackground;
-    if (wc.lpszMenuName != nullptr)
-        spec.menu = KeyOf(wc.lpszMenuName);
-    if (wc.lpszClassName != nullptr)
-        spec.name = KeyOf(wc.lpszClassName);
-    return spec;
-}
-
-BOOL Unregister(const ClassKey& key) {
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    auto c = FindClassLocked(key);
-    if (!c) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    if (c->windows > 0) {
-        SetLastError(ERROR_CLASS_HAS_WINDOWS);
-        return FALSE;
-    }
-    std::erase(state.classes, c);
-    return TRUE;
-}
-
-std::shared_ptr<WindowClass> ClassOf(const ClassKey& key) {
-    std::lock_guard guard(State().lock);
-    return FindClassLocked(key);
-}
 
 HWND Create(DWORD exStyle, const ClassKey& key, const void* name, const void* classArgument,
             DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
@@ -490,8 +361,10 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
     }
 }
 
+} // namespace
+
 // Windows of this process only; sets the error otherwise.
-std::shared_ptr<Window> RequireLocal(HWND hwnd) {
+std::shared_ptr<Window> zk3x::window::detail::RequireLocal(HWND hwnd) {
     auto window = LocalWindow(hwnd);
     if (!window) {
         auto owner = HandleValue(hwnd) != 0 ? OwnerOfHandle(HandleValue(hwnd)) : std::nullopt;
@@ -502,6 +375,8 @@ std::shared_ptr<Window> RequireLocal(HWND hwnd) {
     }
     return window;
 }
+
+namespace {
 
 LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode) {
     if (auto backend = CurrentWindowBackend()) {
@@ -789,56 +664,6 @@ std::optional<std::wstring> RemoteTitle(HWND hwnd) {
 
 } // namespace
 
-ATOM RegisterClassA(const WNDCLASSA* wc) {
-    if (wc == nullptr)
-        return SetLastError(ERROR_INVALID_PARAMETER), ATOM{0};
-    return Register(SpecOf(*wc), false);
-}
-ATOM RegisterClassW(const WNDCLASSW* wc) {
-    if (wc == nullptr)
-        return SetLastError(ERROR_INVALID_PARAMETER), ATOM{0};
-    return Register(SpecOf(*wc), true);
-}
-ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
-    if (wc == nullptr || wc->cbSize != sizeof(WNDCLASSEXA))
-        return SetLastError(ERROR_INVALID_PARAMETER), ATOM{0};
-    auto spec = SpecOf(*wc);
-    spec.smallIcon = wc->hIconSm;
-    return Register(spec, false);
-}
-ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
-    if (wc == nullptr || wc->cbSize != sizeof(WNDCLASSEXW))
-        return SetLastError(ERROR_INVALID_PARAMETER), ATOM{0};
-    auto spec = SpecOf(*wc);
-    spec.smallIcon = wc->hIconSm;
-    return Register(spec, true);
-}
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-    return Unregister(KeyOf(className));
-}
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
-    return Unregister(KeyOf(className));
-}
-
-BOOL GetClassInfoExA(HINSTANCE, LPCSTR className, WNDCLASSEXA* wc) {
-    auto c = className && wc ? ClassOf(KeyOf(className)) : nullptr;
-    if (!c)
-        return SetLastError(ERROR_CLASS_DOES_NOT_EXIST), FALSE;
-    *wc = WNDCLASSEXA{sizeof(WNDCLASSEXA), c->style,    c->proc,   c->classExtra,
-                      c->windowExtra,      c->instance, c->icon,   c->cursor,
-                      c->background,       nullptr,     className, c->smallIcon};
-    return c->atom;
-}
-BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* wc) {
-    auto c = className && wc ? ClassOf(KeyOf(className)) : nullptr;
-    if (!c)
-        return SetLastError(ERROR_CLASS_DOES_NOT_EXIST), FALSE;
-    *wc = WNDCLASSEXW{sizeof(WNDCLASSEXW), c->style,    c->proc,   c->classExtra,
-                      c->windowExtra,      c->instance, c->icon,   c->cursor,
-                      c->background,       nullptr,     className, c->smallIcon};
-    return c->atom;
-}
-
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
     std::wstring name;
     if (auto window = LocalWindow(hwnd)) {
@@ -903,18 +728,6 @@ BOOL IsWindow(HWND hwnd) {
     const auto outcome = RemoteRequest(*owner, zk3x::window::wire::Kind::Probe, probe,
                                        Now() + std::chrono::seconds(5));
     return outcome.error == 0 ? TRUE : FALSE;
-}
-
-BOOL IsChild(HWND parent, HWND hwnd) {
-    const auto parentHandle = HandleValue(parent);
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
-    while (window && window->parent != 0) {
-        if (window->parent == parentHandle)
-            return TRUE;
-        window = LocalWindowLocked(window->parent);
-    }
-    return FALSE;
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1080,194 +893,6 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
-}
-
-HWND GetParent(HWND hwnd) {
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
-    if (!window)
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-    if (window->style & WS_CHILD)
-        return ToHwnd(window->parent);
-    if (window->style & WS_POPUP)
-        return ToHwnd(window->owner);
-    return nullptr;
-}
-
-HWND SetParent(HWND hwnd, HWND newParent) {
-    auto window = RequireLocal(hwnd);
-    if (!window)
-        return nullptr;
-    bool publish = false, withdraw = false;
-    std::uint32_t previous;
-    {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        std::uint32_t parent = 0;
-        bool messageOnly = newParent == HWND_MESSAGE;
-        if (newParent != nullptr && !messageOnly) {
-            auto p = LocalWindowLocked(HandleValue(newParent));
-            if (!p)
-                return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-            // No cycles: the new parent may not be the window or below it.
-            for (auto up = p; up; up = up->parent ? LocalWindowLocked(up->parent) : nullptr)
-                if (up == window)
-                    return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-            parent = p->handle;
-        }
-        previous = window->parent;
-        UnlinkZOrderLocked(*window);
-        window->parent = parent;
-        window->messageOnly = messageOnly;
-        LinkZOrderLocked(*window, true);
-        const bool topLevel = window->IsTopLevel() && window->state == Window::State::Alive;
-        publish = topLevel && !window->published;
-        withdraw = !topLevel && window->published;
-        window->published = topLevel;
-    }
-    if (withdraw)
-        WithdrawTopLevel(window->handle);
-    if (publish)
-        Publish(*window);
-    if (auto backend = CurrentWindowBackend())
-        backend->WindowParentChanged(hwnd, ToHwnd(previous));
-    return ToHwnd(previous);
-}
-
-namespace {
-// The z-order list a window is in (State().lock held).
-const std::vector<std::uint32_t>* SiblingListLocked(const Window& window) {
-    if (window.messageOnly)
-        return nullptr;
-    if (window.parent == 0)
-        return &State().topLevels;
-    auto parent = LocalWindowLocked(window.parent);
-    return parent ? &parent->children : nullptr;
-}
-} // namespace
-
-HWND GetWindow(HWND hwnd, UINT command) {
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
-    if (!window)
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-    switch (command) {
-    case GW_OWNER:
-        return ToHwnd(window->owner);
-    case GW_CHILD:
-        return window->children.empty() ? nullptr : ToHwnd(window->children.front());
-    case GW_HWNDFIRST:
-    case GW_HWNDLAST:
-    case GW_HWNDNEXT:
-    case GW_HWNDPREV: {
-        const auto* list = SiblingListLocked(*window);
-        if (list == nullptr || list->empty())
-            return nullptr;
-        if (command == GW_HWNDFIRST)
-            return ToHwnd(list->front());
-        if (command == GW_HWNDLAST)
-            return ToHwnd(list->back());
-        auto it = std::find(list->begin(), list->end(), window->handle);
-        if (it == list->end())
-            return nullptr;
-        if (command == GW_HWNDNEXT)
-            return ++it == list->end() ? nullptr : ToHwnd(*it);
-        return it == list->begin() ? nullptr : ToHwnd(*--it);
-    }
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-}
-
-HWND GetTopWindow(HWND hwnd) {
-    if (hwnd == nullptr) {
-        std::lock_guard guard(State().lock);
-        return State().topLevels.empty() ? nullptr : ToHwnd(State().topLevels.front());
-    }
-    return GetWindow(hwnd, GW_CHILD);
-}
-
-HWND GetAncestor(HWND hwnd, UINT flags) {
-    if (flags == GA_PARENT) {
-        std::shared_ptr<Window> holder;
-        if (Window* window = FindWindowFast(HandleValue(hwnd), holder))
-            return ToHwnd(window->parent);
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-    }
-    std::lock_guard guard(State().lock);
-    auto window = LocalWindowLocked(HandleValue(hwnd));
-    if (!window)
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
-    if (flags == GA_PARENT)
-        return ToHwnd(window->parent);
-    while (window->parent != 0) {
-        auto up = LocalWindowLocked(window->parent);
-        if (!up)
-            break;
-        window = up;
-    }
-    if (flags == GA_ROOTOWNER) {
-        while (window->owner != 0) {
-            auto up = LocalWindowLocked(window->owner);
-            if (!up)
-                break;
-            window = up;
-        }
-    }
-    return ToHwnd(window->handle);
-}
-
-namespace {
-void CollectDescendants(std::uint32_t handle, std::vector<HWND>& out) {
-    auto window = LocalWindowLocked(handle);
-    if (!window)
-        return;
-    for (auto child : window->children) {
-        out.push_back(ToHwnd(child));
-        CollectDescendants(child, out);
-    }
-}
-} // namespace
-
-BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
-    if (proc == nullptr)
-        return FALSE;
-    std::vector<HWND> windows;
-    {
-        std::lock_guard guard(State().lock);
-        if (parent == nullptr) {
-            for (auto top : State().topLevels)
-                CollectDescendants(top, windows);
-        } else {
-            CollectDescendants(HandleValue(parent), windows);
-        }
-    }
-    for (HWND hwnd : windows) {
-        if (!LocalWindow(hwnd))
-            continue; // destroyed by an earlier call
-        if (!proc(hwnd, lParam))
-            return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
-    if (proc == nullptr)
-        return FALSE;
-    std::vector<HWND> windows;
-    {
-        std::lock_guard guard(State().lock);
-        for (auto top : State().topLevels)
-            windows.push_back(ToHwnd(top));
-    }
-    for (HWND hwnd : windows) {
-        if (!LocalWindow(hwnd))
-            continue;
-        if (!proc(hwnd, lParam))
-            return FALSE;
-    }
-    return TRUE;
 }
 
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {

@@ -156,6 +156,9 @@ void ForgetWindowsOfThread(DWORD threadId);
 
 // Records a top-level window (or its new title) for other processes.
 void Publish(const Window& window);
+// A window of this process; sets the error (access denied for another
+// process's window) and gives null otherwise.
+std::shared_ptr<Window> RequireLocal(HWND hwnd);
 
 std::wstring ToWide(LPCSTR text);
 std::string ToNarrow(const std::wstring& text);
