@@ -180,7 +180,11 @@ TEST_F(AutomationServerTest, ChurningClientsEachHearEveryChangeWhileRegistered) 
                     return false;
             return true;
         };
-        for (int i = 0; i < 5000 && !allHeard(); ++i)
+        // The unit's report of the change must be in as well: the worker
+        // registers the unit's notification again before it reports, and the
+        // next round's change would go unnoticed while it is not registered.
+        auto reported = [&] { return lastStreamValue_.load() == value; };
+        for (int i = 0; i < 5000 && !(allHeard() && reported()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A little longer, so that a wrong delivery would have happened too.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
