@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -144,7 +145,17 @@ DbusRoundTrip::DbusRoundTrip() : state_(std::make_unique<State>()) {
     std::string configArg = "--config-file=" + config.string();
     char* av[] = {daemonPath.data(), configArg.data(), const_cast<char*>("--nofork"),
                   const_cast<char*>("--nopidfile"), nullptr};
-    if (posix_spawn(&state_->daemon, av[0], nullptr, nullptr, av, environ) != 0) {
+    // What the daemon says (run as root it warns that it cannot raise its
+    // descriptor limit) goes to a file beside its configuration, not into
+    // the bench's figures.
+    const std::string daemonLog = (config.parent_path() / "dbus-daemon.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, daemonLog.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&state_->daemon, av[0], &actions, nullptr, av, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         why_ = "dbus-daemon could not be started";
         state_.reset();
         return;
