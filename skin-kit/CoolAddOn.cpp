@@ -262,6 +262,8 @@ BOOL CCoolAddOn::IsTransparent() const {
 
 BOOL CCoolAddOn::ApplyWindowAlpha(HWND hwnd, BYTE alpha) {
     m_nWindowAlpha = alpha;
+    if (hwnd == nullptr)
+        return IsTransparent();
     const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
     if (!IsTransparent()) {
         if (exStyle & WS_EX_LAYERED)
@@ -271,6 +273,14 @@ BOOL CCoolAddOn::ApplyWindowAlpha(HWND hwnd, BYTE alpha) {
     if (!(exStyle & WS_EX_LAYERED))
         ::SetWindowLongPtrW(hwnd, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
     skin::g_layeredEntry(hwnd, COOL_COLOR_KEY, alpha, 0x3); // LWA_COLORKEY | LWA_ALPHA
+    return TRUE;
+}
+
+BOOL CCoolAddOn::AnswerClientOrigin(HWND hwnd, RECT* origin) {
+    if (origin != nullptr && hwnd != nullptr) {
+        ::GetClientRect(hwnd, origin);
+        ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(origin), 2);
+    }
     return TRUE;
 }
 

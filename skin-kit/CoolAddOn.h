@@ -157,7 +157,11 @@ public:
     void MeasureLayout(HWND control);
     // Applies the window alpha to `hwnd` as a layered window, or makes it
     // opaque when the skin is not transparent; the result is IsTransparent.
+    // Without a window yet it only stores the alpha.
     BOOL ApplyWindowAlpha(HWND hwnd, BYTE alpha);
+    // A window's answer to the background-origin request: its client area
+    // in screen coordinates.
+    static BOOL AnswerClientOrigin(HWND hwnd, RECT* origin);
 
     // Copies the parent's picture under `control` into `dest` at (0, 0), a
     // block of the control's client size; false when the parent has none.

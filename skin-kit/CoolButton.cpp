@@ -352,12 +352,8 @@ void CCoolButton::MakeIndicatorPicture(CCoolDC* dc, CCoolBitmap& face, const REC
             m_pBackground->Draw(p, 0, 0);
         else
             p.FillSolidRect(&client, Color(COOL_BACK));
-    } else if (IsFlat()) {
-        p.FillSolidRect(&client, Color(COOL_BACK));
     } else {
-        POINT light = LightPoint();
-        p.DrawGradient(client, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT), &light,
-                       COOL_GRADIENT_RADIAL);
+        zk3x::skin::FillKitBackground(p, client, *this);
     }
     const bool enabled = IsWindowEnabled() != FALSE;
     const COLORREF dim = Color(enabled ? COOL_LUM_DARK : COOL_BACK_DARK);

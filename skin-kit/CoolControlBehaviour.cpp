@@ -176,6 +176,16 @@ bool EnsurePicture(std::unique_ptr<CCoolBitmap>& picture, HDC compatible, int wi
     return true;
 }
 
+void FillKitBackground(CCoolDC& dc, const RECT& rect, const CCoolAddOn& skin) {
+    if (skin.IsFlat()) {
+        dc.FillSolidRect(&rect, skin.Color(COOL_BACK));
+        return;
+    }
+    POINT light = skin.LightPoint();
+    dc.DrawGradient(rect, skin.Color(COOL_BACK_DARK), skin.Color(COOL_BACK_LIGHT), &light,
+                    COOL_GRADIENT_RADIAL);
+}
+
 void Ring(CDC& dc, RECT& rect, COLORREF topLeft, COLORREF bottomRight) {
     dc.Draw3dRect(&rect, topLeft, bottomRight);
     ::InflateRect(&rect, -1, -1);

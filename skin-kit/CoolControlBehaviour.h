@@ -166,6 +166,11 @@ void EnsureLuminousWell(const CCoolAddOn& skin, std::unique_ptr<CCoolBitmap>& pi
 // when there is none yet; true when it was made now (and so must be drawn).
 bool EnsurePicture(std::unique_ptr<CCoolBitmap>& picture, HDC compatible, int width, int height);
 
+// The kit's own background over `rect`: COOL_BACK when the render mode is
+// flat, else the radial gradient from COOL_BACK_DARK to COOL_BACK_LIGHT
+// around the light point.
+void FillKitBackground(CCoolDC& dc, const RECT& rect, const CCoolAddOn& skin);
+
 // A one-pixel 3-D ring on `rect` (top-left colour, bottom-right colour);
 // `rect` then shrinks by one pixel on every side, ready for the next ring.
 void Ring(CDC& dc, RECT& rect, COLORREF topLeft, COLORREF bottomRight);

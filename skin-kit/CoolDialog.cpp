@@ -3,6 +3,7 @@
 #include "platform/ui/framework/string_format.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"
+#include "skin-kit/CoolControlBehaviour.h"
 
 namespace {
 
@@ -41,18 +42,10 @@ BOOL CCoolDialog::GetBackgroundBitmap(CCoolBitmap** bitmap) {
 }
 
 BOOL CCoolDialog::GetBackgroundOrigin(RECT* origin) {
-    if (origin != nullptr && m_hWnd != nullptr) {
-        ::GetClientRect(m_hWnd, origin);
-        ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(origin), 2);
-    }
-    return TRUE;
+    return AnswerClientOrigin(m_hWnd, origin);
 }
 
 BOOL CCoolDialog::SetTransparency(BYTE alpha) {
-    if (m_hWnd == nullptr) {
-        CCoolAddOn::SetTransparency(alpha);
-        return IsTransparent();
-    }
     return ApplyWindowAlpha(m_hWnd, alpha);
 }
 
@@ -236,15 +229,8 @@ void CCoolDialog::Compose(const RECT& client) {
     m_pComposed->Acquire();
     HGDIOBJ previous = dc.SelectObject(static_cast<HGDIOBJ>(m_pComposed->m_hObject));
 
-    if (GetPictureAlpha() < 255 || !m_pBackgroundImage) {
-        if (IsFlat()) {
-            dc.FillSolidRect(&client, Color(COOL_BACK));
-        } else {
-            POINT light = LightPoint();
-            dc.DrawGradient(client, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT), &light,
-                            COOL_GRADIENT_RADIAL);
-        }
-    }
+    if (GetPictureAlpha() < 255 || !m_pBackgroundImage)
+        zk3x::skin::FillKitBackground(dc, client, *this);
     if (m_pBackgroundImage) {
         if (GetPictureAlpha() == 255)
             m_pBackgroundImage->Draw(dc, 0, 0, width, height);

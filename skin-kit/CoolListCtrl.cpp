@@ -7,7 +7,6 @@
 #include "skin-kit/CoolControlBehaviour.h"
 #include "skin-kit/CoolDC.h"
 
-
 using zk3x::skin::ParkedPictureContext;
 
 CCoolListCtrl::CCoolListCtrl() {

@@ -187,13 +187,10 @@ CCoolBitmap* CCoolStatic::BackgroundPicture(HDC compatible, const RECT& client) 
         RECT r = client;
         switch (GetLook()) {
         case 0:
-            if (!enabled || IsFlat()) {
+            if (!enabled)
                 dc.FillSolidRect(&r, Color(COOL_BACK));
-            } else {
-                POINT light = LightPoint();
-                dc.DrawGradient(r, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT), &light,
-                                COOL_GRADIENT_RADIAL);
-            }
+            else
+                zk3x::skin::FillKitBackground(dc, r, *this);
             Ring(dc, r, Color(COOL_BACK_LIGHT), Color(COOL_BACK_DARK));
             break;
         case 1:

@@ -3,6 +3,7 @@
 #include "platform/ui/framework/string_format.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"
+#include "skin-kit/CoolControlBehaviour.h"
 #include "skin-kit/CoolPropertyPage.h"
 
 #include <algorithm>
@@ -49,18 +50,10 @@ BOOL CCoolYPropertySheet::GetBackgroundBitmap(CCoolBitmap** bitmap) {
 }
 
 BOOL CCoolYPropertySheet::GetBackgroundOrigin(RECT* origin) {
-    if (origin != nullptr && m_hWnd != nullptr) {
-        ::GetClientRect(m_hWnd, origin);
-        ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(origin), 2);
-    }
-    return TRUE;
+    return AnswerClientOrigin(m_hWnd, origin);
 }
 
 BOOL CCoolYPropertySheet::SetTransparency(BYTE alpha) {
-    if (m_hWnd == nullptr) {
-        CCoolAddOn::SetTransparency(alpha);
-        return IsTransparent();
-    }
     return ApplyWindowAlpha(m_hWnd, alpha);
 }
 
@@ -415,15 +408,8 @@ void CCoolYPropertySheet::Compose(const RECT& client) {
     HGDIOBJ previous = dc.SelectObject(static_cast<HGDIOBJ>(m_pFramePicture->m_hObject));
 
     const bool imageCovers = m_pBackgroundImage && GetPictureAlpha() == 255;
-    if (!imageCovers) {
-        if (IsFlat()) {
-            dc.FillSolidRect(&client, Color(COOL_BACK));
-        } else {
-            POINT light = LightPoint();
-            dc.DrawGradient(client, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT), &light,
-                            COOL_GRADIENT_RADIAL);
-        }
-    }
+    if (!imageCovers)
+        zk3x::skin::FillKitBackground(dc, client, *this);
     if (m_pBackgroundImage) {
         if (GetPictureAlpha() == 255)
             m_pBackgroundImage->Draw(dc.m_hDC, 0, 0, width, height);

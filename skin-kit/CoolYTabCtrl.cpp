@@ -62,13 +62,7 @@ void CCoolYTabCtrl::OnColorsChanged() {
 void CCoolYTabCtrl::DrawBackground(CCoolDC& dc, const RECT& client) {
     if (CCoolAddOn::CopyParentBackground(m_hWnd, dc.m_hDC))
         return;
-    if (IsFlat()) {
-        dc.FillSolidRect(&client, Color(COOL_BACK));
-    } else {
-        POINT light = LightPoint();
-        dc.DrawGradient(client, Color(COOL_BACK_DARK), Color(COOL_BACK_LIGHT), &light,
-                        COOL_GRADIENT_RADIAL);
-    }
+    zk3x::skin::FillKitBackground(dc, client, *this);
 }
 
 void CCoolYTabCtrl::DrawTab(CCoolDC& dc, int index, const RECT& client) {
