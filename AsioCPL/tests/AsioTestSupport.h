@@ -19,6 +19,7 @@ namespace desktop = zk3x::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::BinDir;
+using desktop::InFolder;
 using desktop::Process;
 using desktop::ReadFile;
 
@@ -33,16 +34,6 @@ public:
         ApplyToThisProcess();
     }
 };
-
-// Started in `folder` (the skin pictures are found by relative path), with
-// its standard output and errors together in `output`.
-inline desktop::StartOptions In(const fs::path& folder, const fs::path& output) {
-    desktop::StartOptions options;
-    options.workingDir = folder;
-    options.output = output;
-    options.errors = output;
-    return options;
-}
 
 // Runs a program of the build to its end: its status, with what it wrote in `out`.
 inline int RunTool(const Scratch& scratch, const std::string& program,
@@ -67,41 +58,12 @@ inline HWND FindWindowOf(pid_t of, const wchar_t* title, std::chrono::millisecon
 }
 
 // ZK3xService on the simulated unit, started as a user starts it, so that it
-// registers itself and stays until it is told to end.
-class Server {
+// registers itself and stays until it is told to end; its output is in
+// server-output.txt of the scratch.
+class Server : public desktop::ServerProcess {
 public:
-    explicit Server(Scratch& scratch) : scratch_(scratch) {}
-    ~Server() { Stop(); }
-
-    bool Start() {
-        if (!process_.Start(scratch_, BinDir() / "ZK3xService", {},
-                            In({}, scratch_.Root() / "server-output.txt")))
-            return false;
-        for (int i = 0; i < 400; ++i) {
-            if (!process_.Running())
-                return false;
-            // Serving both the automation calls and the simulator's
-            // control socket.
-            if (RunTool(scratch_, "zk3xctl", {"devices"}) == 0 &&
-                RunTool(scratch_, "zk3xctl", {"sim", "units"}) == 0)
-                return true;
-            std::this_thread::sleep_for(25ms);
-        }
-        return false;
-    }
-    // Ends it at once, as a crash would.
-    void Kill() { process_.Kill(); }
-    void Stop() {
-        if (!process_.Running())
-            return;
-        RunTool(scratch_, "zk3xctl", {"terminate"});
-        if (!process_.Wait(10s))
-            process_.Kill();
-    }
-
-private:
-    Scratch& scratch_;
-    Process process_;
+    explicit Server(Scratch& scratch)
+        : desktop::ServerProcess(scratch, scratch.Root() / "server-output.txt") {}
 };
 
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -93,8 +93,8 @@ TEST(AsioOnTheDisplay, TheLongestBufferChosenAt192kHzIsSetByOk) {
 
     Process panel;
     const fs::path output = scratch.Root() / "panel.txt";
-    ASSERT_TRUE(
-        panel.Start(scratch, BinDir() / "ZK3XAsio", {}, In(ZK3X_SHARE_DIR_FOR_TESTS, output)));
+    ASSERT_TRUE(panel.Start(scratch, BinDir() / "ZK3XAsio", {},
+                            InFolder(ZK3X_SHARE_DIR_FOR_TESTS, output)));
     ASSERT_NE(FindWindowOf(panel.Pid(), L"ZK31/ZK32 ASIO"), nullptr) << ReadFile(output);
     // The list drops at a click; End picks its last item, 37.6 ms, and
     // Enter closes it on that choice.
@@ -126,8 +126,8 @@ TEST(AsioOnTheDisplay, TheWindowTellsTheDesktopWhoseItIsAndWhatItIs) {
     ASSERT_TRUE(server.Start());
     Process panel;
     const fs::path output = scratch.Root() / "panel.txt";
-    ASSERT_TRUE(
-        panel.Start(scratch, BinDir() / "ZK3XAsio", {}, In(ZK3X_SHARE_DIR_FOR_TESTS, output)));
+    ASSERT_TRUE(panel.Start(scratch, BinDir() / "ZK3XAsio", {},
+                            InFolder(ZK3X_SHARE_DIR_FOR_TESTS, output)));
     const std::string window = WindowOf(panel.Pid(), "ZK31/ZK32 ASIO", true);
     ASSERT_FALSE(window.empty()) << "xdotool search --pid finds no window" << ReadFile(output);
     // Its icon is set during start-up, after the window is first shown.
@@ -209,7 +209,7 @@ TEST(AsioOnTheDisplay, WithoutAServerTheBoxThenTheDialogThatClosesNormally) {
 
     Process panel;
     const fs::path output = scratch.Root() / "panel.txt";
-    ASSERT_TRUE(panel.Start(scratch, lonely, {}, In(scratch.Root(), output)));
+    ASSERT_TRUE(panel.Start(scratch, lonely, {}, InFolder(scratch.Root(), output)));
     // The box carries the program's name as its caption.
     HWND box = FindWindowOf(panel.Pid(), L"ZK3XAsio");
     ASSERT_NE(box, nullptr) << ReadFile(output);

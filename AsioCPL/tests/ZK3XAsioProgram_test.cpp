@@ -40,7 +40,7 @@ protected:
     bool StartPanel(Process& panel, const std::string& name,
                     const std::vector<std::string>& args = {},
                     const fs::path& program = BinDir() / "ZK3XAsio") {
-        return panel.Start(scratch_, program, args, In(SkinFolder(), Output(name)));
+        return panel.Start(scratch_, program, args, InFolder(SkinFolder(), Output(name)));
     }
     fs::path Output(const std::string& name) const { return scratch_.Root() / (name + ".txt"); }
 
@@ -82,7 +82,8 @@ TEST_F(AsioProgramTest, SnapshotOfTheDialogWithAndWithoutItsBackgroundPicture) {
         const fs::path png = scratch_.Root() / (folder.filename().string() + ".png");
         scratch_.Set("ZK3X_SNAPSHOT", png.string());
         Process panel;
-        ASSERT_TRUE(panel.Start(scratch_, BinDir() / "ZK3XAsio", {}, In(folder, Output("panel"))));
+        ASSERT_TRUE(
+            panel.Start(scratch_, BinDir() / "ZK3XAsio", {}, InFolder(folder, Output("panel"))));
         ASSERT_EQ(panel.Wait(20s), 0) << ReadFile(Output("panel"));
         Picture picture;
         ASSERT_TRUE(ReadPng(png, &picture)) << png;

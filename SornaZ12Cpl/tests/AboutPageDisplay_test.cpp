@@ -129,7 +129,7 @@ protected:
 
 TEST_F(AboutOnTheDisplay, TheFirstVisitAsksTheFirmwareOnceAndShowsThePage) {
     ASSERT_TRUE(panel_.Start(scratch_, BinDir() / "ZK32CP", {},
-                             In(scratch_.Root(), scratch_.Output("panel"))));
+                             InFolder(scratch_.Root(), scratch_.Output("panel"))));
     const std::string window = desktop::WindowByTitle("^ZK32 CONTROL PANEL$");
     ASSERT_FALSE(window.empty()) << ReadFile(scratch_.Output("panel"));
     ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(Trace()), "SR12AnalogMono get") > 0; }))
@@ -174,7 +174,7 @@ TEST_F(AboutOnTheDisplay, TheLinkGivesTheHomePageToTheOpenerAsItsOneArgument) {
     ASSERT_EQ(RunTool(scratch_, "zk3xreg", {"set", kSettingsKey, "HomePage", "sz", address}), 0);
 
     ASSERT_TRUE(panel_.Start(scratch_, BinDir() / "ZK32CP", {},
-                             In(scratch_.Root(), scratch_.Output("panel"))));
+                             InFolder(scratch_.Root(), scratch_.Output("panel"))));
     const std::string window = desktop::WindowByTitle("^ZK32 CONTROL PANEL$");
     ASSERT_FALSE(window.empty()) << ReadFile(scratch_.Output("panel"));
     NextPage(window);

@@ -50,36 +50,10 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The server program, started as a user starts it and told to end.
-class Server {
+class Server : public desktop::ServerProcess {
 public:
-    explicit Server(Scratch& scratch) : scratch_(scratch) {}
-    ~Server() {
-        if (!process_.Running())
-            return;
-        Tool(scratch_, {"terminate"});
-        if (!process_.Wait(10s))
-            process_.Kill();
-    }
-    bool Start() {
-        desktop::StartOptions options;
-        options.output = options.errors = scratch_.Root() / "server.txt";
-        if (!process_.Start(scratch_, BinDir() / "ZK3xService", {}, options))
-            return false;
-        for (int i = 0; i < 400; ++i) {
-            if (!process_.Running())
-                return false;
-            std::string out;
-            if (desktop::Run(scratch_, BinDir() / "zk3xctl", {"devices"}, &out, &out) == 0 &&
-                desktop::Run(scratch_, BinDir() / "zk3xctl", {"sim", "units"}, &out, &out) == 0)
-                return true;
-            std::this_thread::sleep_for(25ms);
-        }
-        return false;
-    }
-
-private:
-    Scratch& scratch_;
-    Process process_;
+    explicit Server(Scratch& scratch)
+        : desktop::ServerProcess(scratch, scratch.Root() / "server.txt") {}
 };
 
 // The host's reports: the last place of each control and the last state.

@@ -21,6 +21,7 @@ namespace desktop = zk3x::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop::BinDir;
+using desktop::InFolder;
 using desktop::Process;
 using desktop::ReadFile;
 
@@ -43,14 +44,6 @@ public:
     }
     fs::path Output(const std::string& name) const { return Root() / (name + ".txt"); }
 };
-
-inline desktop::StartOptions In(const fs::path& folder, const fs::path& output) {
-    desktop::StartOptions options;
-    options.workingDir = folder;
-    options.output = output;
-    options.errors = output;
-    return options;
-}
 
 inline int RunTool(const Scratch& scratch, const std::string& program,
                    const std::vector<std::string>& args, std::string* out = nullptr) {
@@ -86,39 +79,10 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit = 10s) {
 }
 
 // ZK3xService on the simulated unit, started as a user starts it; it stays
-// until told to end.
-class Server {
+// until told to end. Its output is in the scratch's "server" output.
+class Server : public desktop::ServerProcess {
 public:
-    explicit Server(Scratch& scratch) : scratch_(scratch) {}
-    ~Server() { Stop(); }
-
-    bool Start() {
-        if (!process_.Start(scratch_, BinDir() / "ZK3xService", {},
-                            In({}, scratch_.Output("server"))))
-            return false;
-        for (int i = 0; i < 400; ++i) {
-            if (!process_.Running())
-                return false;
-            if (RunTool(scratch_, "zk3xctl", {"devices"}) == 0)
-                return true;
-            std::this_thread::sleep_for(25ms);
-        }
-        return false;
-    }
-    std::optional<int> Wait(std::chrono::milliseconds limit) { return process_.Wait(limit); }
-    // Ends it as SIGKILL does: no client is told.
-    void Kill() { process_.Kill(); }
-    void Stop() {
-        if (!process_.Running())
-            return;
-        RunTool(scratch_, "zk3xctl", {"terminate"});
-        if (!process_.Wait(10s))
-            process_.Kill();
-    }
-
-private:
-    Scratch& scratch_;
-    Process process_;
+    explicit Server(Scratch& scratch) : desktop::ServerProcess(scratch, scratch.Output("server")) {}
 };
 
 // "name=value" of every value under the panel's Settings key, as zk3xreg

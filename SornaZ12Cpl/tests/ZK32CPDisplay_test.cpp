@@ -121,7 +121,7 @@ protected:
     }
     bool StartPanel(Process& panel, const std::string& name) {
         return panel.Start(scratch_, BinDir() / "ZK32CP", {},
-                           In(scratch_.Root(), scratch_.Output(name)));
+                           InFolder(scratch_.Root(), scratch_.Output(name)));
     }
     // The sheet shown, after a start or a restore.
     std::string AwaitSheet() {

@@ -23,7 +23,7 @@ protected:
     }
     fs::path Trace() const { return scratch_.Root() / "calls.txt"; }
     bool StartPanel(Process& panel, const std::string& name, const fs::path& program) {
-        return panel.Start(scratch_, program, {}, In(scratch_.Root(), scratch_.Output(name)));
+        return panel.Start(scratch_, program, {}, InFolder(scratch_.Root(), scratch_.Output(name)));
     }
     bool StartPanel(Process& panel, const std::string& name) {
         return StartPanel(panel, name, BinDir() / "ZK32CP");

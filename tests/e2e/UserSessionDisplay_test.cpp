@@ -118,7 +118,7 @@ protected:
     // it shows, "" when it doesn't.
     std::string StartPanel(const std::string& name) {
         if (!panel_.Start(scratch_, BinDir() / "ZK32CP", {},
-                          In(UserFolder(), scratch_.Output(name))))
+                          InFolder(UserFolder(), scratch_.Output(name))))
             return {};
         std::string window = desktop::WindowByTitle(kSheetTitle);
         // The pages have read the unit once the picture settles.
@@ -345,7 +345,7 @@ TEST_F(UserSession, ScenesSaveLoadAndDeleteAndTheSheetComesBackFromTheTray) {
         << "minimise does not hide the sheet";
     Process second;
     ASSERT_TRUE(second.Start(scratch_, BinDir() / "ZK32CP", {},
-                             In(UserFolder(), scratch_.Output("second"))));
+                             InFolder(UserFolder(), scratch_.Output("second"))));
     EXPECT_EQ(second.Wait(10s), 0) << ReadFile(scratch_.Output("second"));
     ASSERT_EQ(desktop::WindowByTitle(kSheetTitle), sheet);
     ASSERT_TRUE(Pointer(sheet, {40, 380}, "sleep 0.3"));

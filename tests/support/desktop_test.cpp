@@ -161,6 +161,14 @@ void Process::Kill() {
     }
 }
 
+StartOptions InFolder(const fs::path& folder, const fs::path& output) {
+    StartOptions options;
+    options.workingDir = folder;
+    options.output = output;
+    options.errors = output;
+    return options;
+}
+
 int Run(const Scratch& scratch, const fs::path& program, const std::vector<std::string>& args,
         std::string* out, std::string* errors, std::chrono::milliseconds limit) {
     static std::atomic<int> serial = 0;
@@ -241,6 +249,33 @@ std::string WindowByTitle(const std::string& pattern, std::chrono::milliseconds 
 bool ClickIn(const std::string& window, int x, int y) {
     return Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " +
                    std::to_string(y) + " click 1");
+}
+
+ServerProcess::ServerProcess(const Scratch& scratch, fs::path output)
+    : scratch_(scratch), output_(std::move(output)) {}
+
+bool ServerProcess::Start() {
+    if (!process_.Start(scratch_, Program("ZK3xService"), {}, InFolder({}, output_)))
+        return false;
+    for (int i = 0; i < 400; ++i) {
+        if (!process_.Running())
+            return false;
+        std::string out;
+        if (Run(scratch_, Program("zk3xctl"), {"devices"}, &out, &out) == 0 &&
+            Run(scratch_, Program("zk3xctl"), {"sim", "units"}, &out, &out) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+void ServerProcess::Stop() {
+    if (!process_.Running())
+        return;
+    std::string out;
+    Run(scratch_, Program("zk3xctl"), {"terminate"}, &out, &out);
+    if (!process_.Wait(std::chrono::seconds(10)))
+        process_.Kill();
 }
 
 } // namespace zk3x::testing::desktop

@@ -88,12 +88,42 @@ private:
     std::optional<int> status_;
 };
 
+// Started in `folder` (empty: this process's) with standard output and
+// errors together in `output`.
+StartOptions InFolder(const fs::path& folder, const fs::path& output);
+
 // Runs a program to its end: its status, or -1 when it did not start or end
 // within `limit`. Its standard output goes to `out`, its errors to `errors`;
 // passing the same string for both keeps them in the order written.
 int Run(const Scratch& scratch, const fs::path& program, const std::vector<std::string>& args,
         std::string* out = nullptr, std::string* errors = nullptr,
         std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// ZK3xService of the build, started as a user starts it, its output and
+// errors in `output`. Start returns once it serves both the automation calls
+// and the simulator's control socket (zk3xctl devices and sim units answer),
+// false when it ended or never got there. Stop asks it to end (zk3xctl
+// terminate) and kills it when it has not within 10 s; so does the end.
+class ServerProcess {
+public:
+    ServerProcess(const Scratch& scratch, fs::path output);
+    ~ServerProcess() { Stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool Start();
+    void Stop();
+    std::optional<int> Wait(std::chrono::milliseconds limit) { return process_.Wait(limit); }
+    // Ends it at once, as a crash would: no client is told.
+    void Kill() { process_.Kill(); }
+    bool Running() { return process_.Running(); }
+    const fs::path& Output() const { return output_; }
+
+private:
+    const Scratch& scratch_;
+    fs::path output_;
+    Process process_;
+};
 
 // A picture a program wrote (its ZK3X_SNAPSHOT), as 0xRRGGBB pixels: the
 // tests compare colours, never alpha.
