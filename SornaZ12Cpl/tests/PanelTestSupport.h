@@ -12,6 +12,7 @@
 #include "platform/ui/framework/win_app.h"
 #include "platform/ui/wm/ui_testing.h"
 #include "platform/ui/wm/winuser.h"
+#include "tests/support/bitmap_file.h"
 #include "tests/support/private_run.h"
 
 #include <cstdint>
@@ -31,45 +32,7 @@ inline std::filesystem::path ScratchFolder() {
     return state != nullptr ? std::filesystem::path(state) : std::filesystem::temp_directory_path();
 }
 
-// A 24-bit bitmap file of one colour.
-inline bool WriteBitmapFile(const std::filesystem::path& path, int width, int height,
-                            COLORREF color) {
-    const int stride = (width * 3 + 3) & ~3;
-    const auto pixels = static_cast<std::uint32_t>(stride * height);
-    std::vector<std::uint8_t> file(54 + pixels, 0);
-    auto put16 = [&](std::size_t at, std::uint32_t v) {
-        file[at] = static_cast<std::uint8_t>(v);
-        file[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, pixels);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = 54 + static_cast<std::size_t>(y * stride + x * 3);
-            file[at] = GetBValue(color);
-            file[at + 1] = GetGValue(color);
-            file[at + 2] = GetRValue(color);
-        }
-    std::filesystem::create_directories(path.parent_path());
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    std::fclose(out);
-    return written;
-}
+using zk3x::testing::WriteBitmapFile;
 
 // Handles everything waiting as the program's loop does, the framework's
 // PreTranslateMessage walk included (the pages' help lines hang on it).
