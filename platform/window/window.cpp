@@ -518,20 +518,14 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         change.styleNew = static_cast<DWORD>(value);
         const WPARAM which = static_cast<WPARAM>(static_cast<LONG_PTR>(index));
         SendMessageW(hwnd, WM_STYLECHANGING, which, reinterpret_cast<LPARAM>(&change));
-        bool publish = false, withdraw = false;
+        TopLevelChange topLevel;
         {
             std::lock_guard guard(state.lock);
             (index == GWL_STYLE ? window->style : window->exStyle) = change.styleNew;
             LayoutChanged();
-            const bool topLevel = window->IsTopLevel() && window->state == Window::State::Alive;
-            publish = topLevel && !window->published;
-            withdraw = !topLevel && window->published;
-            window->published = topLevel;
+            topLevel = RecheckTopLevelLocked(*window);
         }
-        if (withdraw)
-            WithdrawTopLevel(window->handle);
-        if (publish)
-            Publish(*window);
+        FollowTopLevel(*window, topLevel);
         SendMessageW(hwnd, WM_STYLECHANGED, which, reinterpret_cast<LPARAM>(&change));
         if (auto backend = CurrentWindowBackend())
             backend->WindowChanged(hwnd, index);

@@ -100,6 +100,22 @@ Window* FindWindowFast(std::uint32_t handle, std::shared_ptr<Window>& holder) {
     return holder.get();
 }
 
+TopLevelChange RecheckTopLevelLocked(Window& window) {
+    const bool topLevel = window.IsTopLevel() && window.state == Window::State::Alive;
+    const bool was = window.published;
+    window.published = topLevel;
+    if (topLevel == was)
+        return TopLevelChange::None;
+    return topLevel ? TopLevelChange::Publish : TopLevelChange::Withdraw;
+}
+
+void FollowTopLevel(const Window& window, TopLevelChange change) {
+    if (change == TopLevelChange::Withdraw)
+        WithdrawTopLevel(window.handle);
+    else if (change == TopLevelChange::Publish)
+        Publish(window);
+}
+
 void Publish(const Window& window) {
     TopLevelRecord record;
     {

@@ -156,6 +156,12 @@ void ForgetWindowsOfThread(DWORD threadId);
 
 // Records a top-level window (or its new title) for other processes.
 void Publish(const Window& window);
+// After a change of style or parent (ProcessState::lock held): whether the
+// window now belongs in the top-level registry, marked on it; what that asks
+// of the registry is done by FollowTopLevel once the lock is released.
+enum class TopLevelChange { None, Publish, Withdraw };
+TopLevelChange RecheckTopLevelLocked(Window& window);
+void FollowTopLevel(const Window& window, TopLevelChange change);
 // A window of this process; sets the error (access denied for another
 // process's window) and gives null otherwise.
 std::shared_ptr<Window> RequireLocal(HWND hwnd);

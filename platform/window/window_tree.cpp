@@ -2,7 +2,6 @@
 // windows of the process.
 #include "platform/base/last_error.h"
 #include "platform/base/win_errors.h"
-#include "platform/window/top_level_registry.h"
 #include "platform/window/window.h"
 #include "platform/window/window_table.h"
 
@@ -40,7 +39,7 @@ HWND SetParent(HWND hwnd, HWND newParent) {
     auto window = RequireLocal(hwnd);
     if (!window)
         return nullptr;
-    bool publish = false, withdraw = false;
+    TopLevelChange topLevel;
     std::uint32_t previous;
     {
         auto& state = State();
@@ -62,15 +61,9 @@ HWND SetParent(HWND hwnd, HWND newParent) {
         window->parent = parent;
         window->messageOnly = messageOnly;
         LinkZOrderLocked(*window, true);
-        const bool topLevel = window->IsTopLevel() && window->state == Window::State::Alive;
-        publish = topLevel && !window->published;
-        withdraw = !topLevel && window->published;
-        window->published = topLevel;
+        topLevel = RecheckTopLevelLocked(*window);
     }
-    if (withdraw)
-        WithdrawTopLevel(window->handle);
-    if (publish)
-        Publish(*window);
+    FollowTopLevel(*window, topLevel);
     if (auto backend = CurrentWindowBackend())
         backend->WindowParentChanged(hwnd, ToHwnd(previous));
     return ToHwnd(previous);
