@@ -435,16 +435,23 @@ void CCoolSliderCtrl::DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int
         m_nLitAlpha = alpha;
     }
     DrawingOn from(*lit, dc);
-    zk3x::skin::SliderMeterLayout layout;
-    layout.meter = meter;
-    layout.minimum = minimum;
-    layout.maximum = maximum;
-    layout.vertical = vertical;
-    layout.columns = m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS);
+    const auto layout = MeterLayout(meter, style, minimum, maximum);
     for (const RECT& target : zk3x::skin::LitRectangles(layout, m_nLevel1, m_nLevel2))
         if (Width(target) > 0 && Height(target) > 0)
             ::BitBlt(dc, target.left, target.top, Width(target), Height(target), from.dc,
                      target.left - meter.left, target.top - meter.top, SRCCOPY);
+}
+
+zk3x::skin::SliderMeterLayout CCoolSliderCtrl::MeterLayout(const RECT& meter, DWORD style,
+                                                           int minimum, int maximum) const {
+    zk3x::skin::SliderMeterLayout layout;
+    layout.meter = meter;
+    layout.channel = Shrunk(meter, -1);
+    layout.minimum = minimum;
+    layout.maximum = maximum;
+    layout.vertical = (style & TBS_VERT) != 0;
+    layout.columns = m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS);
+    return layout;
 }
 
 void CCoolSliderCtrl::DrawPeakLine(CCoolDC& dc, const RECT& channel, int minimum, int maximum) {
@@ -689,14 +696,7 @@ void CCoolSliderCtrl::PaintSlider() {
         m_bFramesValid = false;
         m_meterLayout.reset();
         if (meterShown && maximum != minimum && !buffer->Parks()) {
-            zk3x::skin::SliderMeterLayout layout;
-            layout.channel = channel;
-            layout.meter = Shrunk(channel, 1);
-            layout.minimum = minimum;
-            layout.maximum = maximum;
-            layout.vertical = vertical;
-            layout.columns = m_bAudio && (m_nMeterFlags & COOL_METER_TWO_COLUMNS);
-            m_meterLayout = layout;
+            m_meterLayout = MeterLayout(Shrunk(channel, 1), style, minimum, maximum);
         }
         m_bStateKnown = TRUE;
     }

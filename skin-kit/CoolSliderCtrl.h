@@ -146,6 +146,9 @@ protected:
                    DWORD style);
     void DrawChannel(CCoolDC& dc, const RECT& channel);
     void DrawMeter(CCoolDC& dc, const RECT& meter, DWORD style, int minimum, int maximum);
+    // The meter's geometry for the meter rectangle (the channel shrunk by two).
+    zk3x::skin::SliderMeterLayout MeterLayout(const RECT& meter, DWORD style, int minimum,
+                                              int maximum) const;
     void DrawPeakLine(CCoolDC& dc, const RECT& channel, int minimum, int maximum);
     // The channel picture for `picture`, made at the channel's size on first
     // use.
