@@ -8,6 +8,7 @@
 #include "platform/devices/device_io.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zk3x::devices {
 
@@ -71,6 +72,10 @@ inline constexpr DWORD kFirmwareVersionOffset = 52;
 inline DWORD ReadWord(const std::uint8_t* p) {
     return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
            (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+}
+// Word `index` of a request's input, 0 past its end.
+inline DWORD WordAt(const std::vector<std::uint8_t>& bytes, std::size_t index) {
+    return bytes.size() >= 4 * (index + 1) ? ReadWord(bytes.data() + 4 * index) : 0;
 }
 inline void WriteWord(std::uint8_t* p, DWORD value) {
     p[0] = static_cast<std::uint8_t>(value);

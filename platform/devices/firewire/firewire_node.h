@@ -48,9 +48,7 @@ inline std::string GuidText(std::uint64_t guid) {
     return text;
 }
 
-inline DWORD Word(const std::vector<std::uint8_t>& bytes, std::size_t index) {
-    return bytes.size() >= 4 * (index + 1) ? fwa::ReadWord(bytes.data() + 4 * index) : 0;
-}
+using fwa::WordAt;
 
 inline DWORD FromErrno(int error) {
     switch (error) {

@@ -82,7 +82,7 @@ void FirewireBackend::StaticRequest(IoRequest& request) {
     case fwa::kGetDeviceEntry: {
         if (!needIn(4) || !needOut(fwa::kDeviceEntrySize))
             return;
-        auto node = UnitByEntry(Word(in, 0));
+        auto node = UnitByEntry(WordAt(in, 0));
         if (!node) {
             request.Complete(ERROR_INVALID_PARAMETER);
             return;
@@ -108,7 +108,7 @@ void FirewireBackend::StaticRequest(IoRequest& request) {
     case fwa::kSetDeviceEntry: {
         if (!needIn(fwa::kDeviceEntrySize))
             return;
-        auto node = UnitByEntry(Word(in, 0));
+        auto node = UnitByEntry(WordAt(in, 0));
         const char* name = reinterpret_cast<const char*>(in.data() + fwa::kDeviceEntryNameOffset);
         const std::size_t length = strnlen(name, 256);
         if (!node || length == 256) {
@@ -136,7 +136,7 @@ void FirewireBackend::StaticRequest(IoRequest& request) {
     case fwa::kSetSampleRate: {
         if (!needIn(fwa::kSampleRateRequestSize))
             return;
-        const DWORD rate = Word(in, 1);
+        const DWORD rate = WordAt(in, 1);
         if (!IsSupportedRate(rate)) {
             request.Complete(ERROR_INVALID_PARAMETER);
             return;
@@ -158,7 +158,7 @@ void FirewireBackend::StaticRequest(IoRequest& request) {
         if (!needIn(fwa::kBufferRecordSize))
             return;
         std::lock_guard guard(tableLock_);
-        reserve_ = Word(in, 3);
+        reserve_ = WordAt(in, 3);
         break;
     }
     case fwa::kGetBuffer: {
@@ -174,12 +174,12 @@ void FirewireBackend::StaticRequest(IoRequest& request) {
     case fwa::kSetBuffer: {
         if (!needIn(fwa::kBufferRecordSize))
             return;
-        if (Word(in, 0) == 0) {
+        if (WordAt(in, 0) == 0) {
             request.Complete(ERROR_INVALID_PARAMETER);
             return;
         }
         std::lock_guard guard(tableLock_);
-        bufferMicroseconds_ = Word(in, 0);
+        bufferMicroseconds_ = WordAt(in, 0);
         break;
     }
     default:

@@ -170,7 +170,7 @@ void FirewireBackend::UnitRequest(UnitFile& file, IoRequest& request) {
     const auto& in = request.Input();
     switch (request.Code()) {
     case fwa::kFcpRequest: {
-        const DWORD length = Word(in, 1);
+        const DWORD length = WordAt(in, 1);
         if (in.size() < 8 || length < 3 || length > fwa::kFrameCapacity || 8 + length > in.size()) {
             request.Complete(ERROR_INVALID_PARAMETER);
             return;
@@ -224,8 +224,8 @@ void FirewireBackend::UnitRequest(UnitFile& file, IoRequest& request) {
             request.Complete(ERROR_INVALID_PARAMETER);
             return;
         }
-        const std::uint64_t value = static_cast<std::uint64_t>(Word(in, 0)) |
-                                    (static_cast<std::uint64_t>(Word(in, 1)) << 32);
+        const std::uint64_t value = static_cast<std::uint64_t>(WordAt(in, 0)) |
+                                    (static_cast<std::uint64_t>(WordAt(in, 1)) << 32);
         auto event = base::ReferenceAs<base::Event>(reinterpret_cast<HANDLE>(value));
         if (!event) {
             request.Complete(ERROR_INVALID_HANDLE);
@@ -260,8 +260,8 @@ void FirewireBackend::UnitRequest(UnitFile& file, IoRequest& request) {
             return;
         }
         const std::uint64_t address =
-            (static_cast<std::uint64_t>(Word(in, 1) & 0xFFFF) << 32) | Word(in, 0);
-        const DWORD length = Word(in, 2);
+            (static_cast<std::uint64_t>(WordAt(in, 1) & 0xFFFF) << 32) | WordAt(in, 0);
+        const DWORD length = WordAt(in, 2);
         if (length > request.OutputSize()) {
             request.Complete(ERROR_INSUFFICIENT_BUFFER);
             return;

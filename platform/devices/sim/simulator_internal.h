@@ -54,9 +54,7 @@ inline std::string Hex(std::uint64_t value) {
     return text;
 }
 
-inline DWORD Word(const std::vector<std::uint8_t>& bytes, std::size_t index) {
-    return bytes.size() >= 4 * (index + 1) ? fwa::ReadWord(bytes.data() + 4 * index) : 0;
-}
+using fwa::WordAt;
 
 inline std::uint32_t SamplesFor(std::uint32_t microseconds, std::uint32_t rate) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(microseconds) * rate + 500000u) /

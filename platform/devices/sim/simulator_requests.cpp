@@ -11,27 +11,29 @@ std::string RequestText(const IoRequest& request) {
     const auto& in = request.Input();
     switch (request.Code()) {
     case fwa::kSetSampleRate:
-        text += " " + std::to_string(Word(in, 1));
+        text += " " + std::to_string(WordAt(in, 1));
         break;
     case fwa::kSetReserve:
-        text += " " + std::to_string(Word(in, 3));
+        text += " " + std::to_string(WordAt(in, 3));
         break;
     case fwa::kSetBuffer:
-        text += " " + std::to_string(Word(in, 0));
+        text += " " + std::to_string(WordAt(in, 0));
         break;
     case fwa::kGetDeviceEntry:
-        text += " " + Hex(Word(in, 0));
+        text += " " + Hex(WordAt(in, 0));
         break;
     case fwa::kSetDeviceEntry:
         if (in.size() >= fwa::kDeviceEntrySize) {
             const char* name8 =
                 reinterpret_cast<const char*>(in.data() + fwa::kDeviceEntryNameOffset);
-            text += " " + Hex(Word(in, 0)) + " \"" + std::string(name8, strnlen(name8, 256)) + "\"";
+            text +=
+                " " + Hex(WordAt(in, 0)) + " \"" + std::string(name8, strnlen(name8, 256)) + "\"";
         }
         break;
     case fwa::kReadBlock:
-        text += " " + Hex((static_cast<std::uint64_t>(Word(in, 1) & 0xFFFF) << 32) | Word(in, 0)) +
-                " " + std::to_string(Word(in, 2));
+        text += " " +
+                Hex((static_cast<std::uint64_t>(WordAt(in, 1) & 0xFFFF) << 32) | WordAt(in, 0)) +
+                " " + std::to_string(WordAt(in, 2));
         break;
     default:
         break;
@@ -107,7 +109,7 @@ Simulator::Carry(File& file, const std::shared_ptr<IoRequest>& request, bool rel
             bool logged = false;
             const auto& in = request->Input();
             if (code == fwa::kFcpRequest && in.size() >= 8) {
-                const DWORD length = Word(in, 1);
+                const DWORD length = WordAt(in, 1);
                 if (length > 0 && length <= fwa::kFrameCapacity && 8 + length <= in.size()) {
                     LogLine(LogKind::Command, target,
                             FormatFrame(std::span(in.data() + 8, length)));
@@ -202,7 +204,7 @@ Simulator::Completion Simulator::StaticRequest(const IoRequest& request) {
         break;
     case fwa::kGetDeviceEntry:
         if (needIn(4) && needOut(fwa::kDeviceEntrySize)) {
-            if (auto* presence = findEntry(Word(in, 0)))
+            if (auto* presence = findEntry(WordAt(in, 0)))
                 done.data = EntryBytes(*presence);
             else
                 done = Completion{nullptr, ERROR_INVALID_PARAMETER, {}};
@@ -210,7 +212,7 @@ Simulator::Completion Simulator::StaticRequest(const IoRequest& request) {
         break;
     case fwa::kSetDeviceEntry:
         if (needIn(fwa::kDeviceEntrySize)) {
-            auto* presence = findEntry(Word(in, 0));
+            auto* presence = findEntry(WordAt(in, 0));
             const char* name =
                 reinterpret_cast<const char*>(in.data() + fwa::kDeviceEntryNameOffset);
             const std::size_t length = strnlen(name, 256);
@@ -240,7 +242,7 @@ Simulator::Completion Simulator::StaticRequest(const IoRequest& request) {
         break;
     case fwa::kSetSampleRate:
         if (needIn(fwa::kSampleRateRequestSize)) {
-            const DWORD rate = Word(in, 1);
+            const DWORD rate = WordAt(in, 1);
             if (!IsSupportedRate(rate)) {
                 done.status = ERROR_INVALID_PARAMETER;
             } else {
@@ -256,7 +258,7 @@ Simulator::Completion Simulator::StaticRequest(const IoRequest& request) {
         break;
     case fwa::kSetReserve:
         if (needIn(fwa::kBufferRecordSize)) {
-            driver.reserve = Word(in, 3);
+            driver.reserve = WordAt(in, 3);
             Persist();
         }
         break;
@@ -271,10 +273,10 @@ Simulator::Completion Simulator::StaticRequest(const IoRequest& request) {
         break;
     case fwa::kSetBuffer:
         if (needIn(fwa::kBufferRecordSize)) {
-            if (Word(in, 0) == 0) {
+            if (WordAt(in, 0) == 0) {
                 done.status = ERROR_INVALID_PARAMETER;
             } else {
-                driver.bufferMicroseconds = Word(in, 0);
+                driver.bufferMicroseconds = WordAt(in, 0);
                 Persist();
             }
         }
@@ -313,8 +315,8 @@ Simulator::Completion Simulator::UnitRequest(File& file, const IoRequest& reques
             done.status = ERROR_INVALID_PARAMETER;
             return done;
         }
-        const std::uint64_t value = static_cast<std::uint64_t>(Word(in, 0)) |
-                                    (static_cast<std::uint64_t>(Word(in, 1)) << 32);
+        const std::uint64_t value = static_cast<std::uint64_t>(WordAt(in, 0)) |
+                                    (static_cast<std::uint64_t>(WordAt(in, 1)) << 32);
         auto event = base::ReferenceAs<base::Event>(reinterpret_cast<HANDLE>(value));
         if (!event) {
             done.status = ERROR_INVALID_HANDLE;
@@ -336,8 +338,8 @@ Simulator::Completion Simulator::UnitRequest(File& file, const IoRequest& reques
             return done;
         }
         const std::uint64_t address =
-            (static_cast<std::uint64_t>(Word(in, 1) & 0xFFFF) << 32) | Word(in, 0);
-        const DWORD length = Word(in, 2);
+            (static_cast<std::uint64_t>(WordAt(in, 1) & 0xFFFF) << 32) | WordAt(in, 0);
+        const DWORD length = WordAt(in, 2);
         if (length > request.OutputSize()) {
             done.status = ERROR_INSUFFICIENT_BUFFER;
         } else if (length == 0 || address < fwa::kFirmwareAddress ||
@@ -359,7 +361,7 @@ Simulator::Completion Simulator::UnitRequest(File& file, const IoRequest& reques
 Simulator::Completion Simulator::FcpTransaction(Presence& presence, const IoRequest& request) {
     Completion done;
     const auto& in = request.Input();
-    const DWORD length = Word(in, 1);
+    const DWORD length = WordAt(in, 1);
     if (in.size() < 8 || length == 0 || length > fwa::kFrameCapacity || 8 + length > in.size()) {
         done.status = ERROR_INVALID_PARAMETER;
         return done;
