@@ -66,21 +66,14 @@ public:
         : desktop::ServerProcess(scratch, scratch.Root() / "server-output.txt") {}
 };
 
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line != "ok")
-            lines.push_back(line);
-    return lines;
-}
+using desktop::OutputLines;
 
 // The driver requests that set the ASIO buffer, from the simulator's log.
 inline std::vector<std::string> BufferSets(const Scratch& scratch) {
     std::string out;
     RunTool(scratch, "zk3xctl", {"sim", "requests"}, &out);
     std::vector<std::string> sets;
-    for (const std::string& line : Lines(out))
+    for (const std::string& line : OutputLines(out))
         if (line.find("SET_BUFFER") != std::string::npos)
             sets.push_back(line);
     return sets;

@@ -40,15 +40,6 @@ std::string Tool(const Scratch& scratch, const std::vector<std::string>& args) {
     return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line != "ok")
-            lines.push_back(line);
-    return lines;
-}
-
 // The server program, started as a user starts it and told to end.
 class Server : public desktop::ServerProcess {
 public:
@@ -65,7 +56,7 @@ struct Report {
 
 Report Read(const fs::path& output) {
     Report report;
-    for (const std::string& line : Lines(ReadFile(output))) {
+    for (const std::string& line : desktop::OutputLines(ReadFile(output))) {
         std::istringstream in(line);
         std::string kind;
         in >> kind;
@@ -140,7 +131,9 @@ protected:
             << ReadFile(output);
         return After(output, 0);
     }
-    std::vector<std::string> Requests() { return Lines(Tool(scratch, {"sim", "requests"})); }
+    std::vector<std::string> Requests() {
+        return desktop::OutputLines(Tool(scratch, {"sim", "requests"}));
+    }
 
     Scratch scratch;
     Server server{scratch};
@@ -183,7 +176,7 @@ TEST_F(MixerOnTheDisplay, DraggingALinkedAnalogInFaderToTheTopSetsBothLinesInOne
     EXPECT_EQ(Tool(scratch, {"get", "Level", "1", "0"}), "0");
     EXPECT_EQ(Tool(scratch, {"get", "Level", "1", "1"}), "0");
     // The pair's two puts reach the unit as one frame for both channels.
-    const std::vector<std::string> frames = Lines(Tool(scratch, {"sim", "frames"}));
+    const std::vector<std::string> frames = desktop::OutputLines(Tool(scratch, {"sim", "frames"}));
     ASSERT_FALSE(frames.empty());
     std::string last;
     for (const std::string& f : frames)

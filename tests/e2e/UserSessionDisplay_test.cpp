@@ -50,15 +50,6 @@ std::string Ctl(const Scratch& scratch, const std::vector<std::string>& args) {
     return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line != "ok")
-            lines.push_back(line);
-    return lines;
-}
-
 // No --sync: xdotool then waits for a pointer already there to move, and
 // the display handles the motion before what follows anyway.
 bool Pointer(const std::string& window, At at, const std::string& then) {
@@ -176,7 +167,7 @@ TEST_F(UserSession, MixerAndOutputChangesReachTheUnitShowAndOutliveARestart) {
     const std::string dragged = Get("Level", "1", "0");
     EXPECT_LT(std::stoi(dragged), 0);
     EXPECT_EQ(Get("Level", "1", "1"), dragged) << "the linked right line follows";
-    const std::vector<std::string> frames = Lines(Ctl(scratch_, {"sim", "frames"}));
+    const std::vector<std::string> frames = desktop::OutputLines(Ctl(scratch_, {"sim", "frames"}));
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const std::string& f) {
         return f.find("> 00 08 B8 81") != std::string::npos;
     })) << Ctl(scratch_, {"sim", "frames"});

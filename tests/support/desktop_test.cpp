@@ -10,6 +10,7 @@
 #include <fstream>
 #include <png.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -249,6 +250,15 @@ std::string WindowByTitle(const std::string& pattern, std::chrono::milliseconds 
 bool ClickIn(const std::string& window, int x, int y) {
     return Xdotool("mousemove --window " + window + " " + std::to_string(x) + " " +
                    std::to_string(y) + " click 1");
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line != "ok")
+            lines.push_back(line);
+    return lines;
 }
 
 ServerProcess::ServerProcess(const Scratch& scratch, fs::path output)

@@ -125,6 +125,10 @@ private:
     Process process_;
 };
 
+// The lines of a tool's output, without empty ones and the "ok" zk3xctl
+// ends a change with.
+std::vector<std::string> OutputLines(const std::string& text);
+
 // A picture a program wrote (its ZK3X_SNAPSHOT), as 0xRRGGBB pixels: the
 // tests compare colours, never alpha.
 struct Picture {
